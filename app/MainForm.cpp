@@ -1,0 +1,184 @@
+#include "app/MainForm.h"
+
+#include "platform/core/Application.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/MessageBox.h"
+#include "shell/PathHelpers.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString kSecurity = QStringLiteral("Security");
+const QString kPersonalization = QStringLiteral("Personalization");
+const QString kShowFiles = QStringLiteral("ShowFiles");
+const QString kShowHiddenObjects = QStringLiteral("ShowHiddenObjects");
+const QString kAccesedPath = QStringLiteral("AccesedPath");
+const QString kClubName = QStringLiteral("ClubName");
+const QString kDefaultClubName = QStringLiteral("Клуб");
+
+constexpr int kFormWidth = 777;
+constexpr int kFormHeight = 586;
+
+} // namespace
+
+TMainForm::TMainForm(QString configPath, QWidget* parent)
+    : QMainWindow(parent)
+    , m_configPath(std::move(configPath))
+{
+    CreateComponents();
+    // An exception from the creation handler goes to the application's
+    // handler; the window is still created with its design settings.
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        if (auto* app = platform::Application::instance())
+            app->showException(error);
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    if (auto* app = platform::Application::instance())
+        app->setHintHandler({});
+}
+
+void TMainForm::CreateComponents()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Zavel Explorer "));
+    resize(kFormWidth, kFormHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(30);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    column->addWidget(Panel1);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    column->addWidget(Splitter1, 1);
+
+    Panel2 = new QFrame(Splitter1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::NoFrame);
+    auto* treeLayout = new QVBoxLayout(Panel2);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+
+    ListPlace = new QWidget(Splitter1);
+    ListPlace->setObjectName(QStringLiteral("ListPlace"));
+    auto* listLayout = new QVBoxLayout(ListPlace);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+
+    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(ListPlace);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({217, kFormWidth - 217});
+
+    StatusBarText = new QLabel(this);
+    StatusBarText->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(StatusBarText, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    Memo1 = new QPlainTextEdit(central);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFixedSize(145, 69);
+    Memo1->setPlainText(QStringLiteral("Memo1"));
+    Memo1->setVisible(false);
+
+    setCentralWidget(central);
+}
+
+QString TMainForm::statusText() const
+{
+    return StatusBarText->text();
+}
+
+void TMainForm::setStatusText(const QString& text)
+{
+    StatusBarText->setText(text);
+}
+
+void TMainForm::FormCreate()
+{
+    // 1. The configuration file beside the executable.
+    m_configFile = std::make_unique<platform::IniFile>(m_configPath);
+
+    // 2. A missing file is written with the default values, in this order.
+    if (!QFileInfo(m_configPath).isFile()) {
+        m_configFile->writeString(kSecurity, kShowFiles, QStringLiteral("1"));
+        m_configFile->writeString(kSecurity, kShowHiddenObjects, QStringLiteral("1"));
+        m_configFile->writeString(kSecurity, kAccesedPath, QString());
+        m_configFile->writeString(kPersonalization, kClubName, kDefaultClubName);
+    }
+
+    // 3-4. Only exactly "1" switches an option on: no trimming, no other spellings.
+    ShowFilesOn = m_configFile->readString(kSecurity, kShowFiles, QStringLiteral("1")) == QLatin1String("1");
+    ShowHiddenOn = m_configFile->readString(kSecurity, kShowHiddenObjects, QStringLiteral("1")) == QLatin1String("1");
+
+    // 5. The root folder passes through the hidden memo; its first line counts.
+    Memo1->setPlainText(m_configFile->readString(kSecurity, kAccesedPath, QString()));
+    RootPath = Memo1->toPlainText().isEmpty() ? QString() : Memo1->document()->firstBlock().text();
+
+    // 6. A root that does not exist cannot be enforced: stop before any of
+    // the namespace is shown.
+    if (!RootPath.isEmpty() && !FolderExists(RootPath)) {
+        platform::MessageBox::error(
+            this, QStringLiteral("Zavel Explorer"),
+            QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
+                           "Программа будет закрыта.")
+                .arg(RootPath));
+        if (auto* app = platform::Application::instance())
+            app->terminate(1);
+        return;
+    }
+
+    // 7. The panes.
+    ApplyPaneSettings(ShowFilesOn, ShowHiddenOn, RootPath);
+
+    // 8. The caption.
+    ClubName = m_configFile->readString(kPersonalization, kClubName, kDefaultClubName);
+    setWindowTitle(QStringLiteral("Zavel Explorer - ") + ClubName);
+
+    // 9. Hints reach the status bar from now on.
+    if (auto* app = platform::Application::instance())
+        app->setHintHandler([this] { ShowHint(); });
+}
+
+void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath)
+{
+    // The folder tree and the item list take these settings when they are
+    // placed in the window (Panel2 and ListPlace).
+    Q_UNUSED(showFilesOn);
+    Q_UNUSED(showHiddenOn);
+    Q_UNUSED(rootPath);
+}
+
+void TMainForm::ShowHint()
+{
+    if (auto* app = platform::Application::instance())
+        setStatusText(app->hint());
+}

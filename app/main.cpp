@@ -1,0 +1,27 @@
+#include "app/CommandLine.h"
+#include "app/MainForm.h"
+#include "platform/core/Application.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApplication(argc, argv);
+    platform::Application application;
+    application.setTitle(QStringLiteral("Zavel Explorer"));
+
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    if (!commandLine.valid) {
+        std::fprintf(stderr, "zavel-explorer: %s\n", qPrintable(commandLine.error));
+        return 2;
+    }
+
+    TMainForm mainForm(configFilePath(commandLine));
+    if (application.terminated())
+        return application.exitCode();
+
+    mainForm.show();
+    return qtApplication.exec();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// The application's message boxes. Every box the program shows goes
+// through here, so that headless runs and tests can answer them:
+// - a presenter installed with ScopedMessagePresenter answers instead of a dialog;
+// - with ZAVEL_AUTO_DISMISS_DIALOGS=1 in the environment the text goes to
+//   standard error and the default button is taken (for scripted runs).
+class MessageBox {
+public:
+    enum class Kind { Information, Warning, Error, Question };
+    enum class Button { Ok, Cancel, Yes, No };
+
+    struct Request {
+        Kind kind;
+        QString title;
+        QString text;
+        bool askYesNo; // Yes/No buttons instead of OK
+    };
+    using Presenter = std::function<Button(const Request&)>;
+
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void error(QWidget* parent, const QString& title, const QString& text);
+    static bool question(QWidget* parent, const QString& title, const QString& text); // true on Yes
+
+    static Button show(QWidget* parent, const Request& request);
+
+private:
+    friend class ScopedMessagePresenter;
+    static Presenter& presenter();
+};
+
+// Routes message boxes to `presenter` for its lifetime, then restores the previous one.
+class ScopedMessagePresenter {
+public:
+    explicit ScopedMessagePresenter(MessageBox::Presenter presenter);
+    ~ScopedMessagePresenter();
+    ScopedMessagePresenter(const ScopedMessagePresenter&) = delete;
+    ScopedMessagePresenter& operator=(const ScopedMessagePresenter&) = delete;
+
+private:
+    MessageBox::Presenter m_previous;
+};
+
+} // namespace platform

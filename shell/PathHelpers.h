@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Path and file helpers of the engine. The path delimiter is '/'.
+
+// Empty stays empty; a path ending in '/' is returned unchanged; else '/' is appended.
+QString AddBackslash(const QString& s);
+
+// True when `path` names an existing directory (a symbolic link to one counts).
+bool FolderExists(const QString& path);
+
+// Size in bytes of the file at `path`; -1 when there is none.
+std::int64_t GetFileSize(const QString& path);
+
+// The part of `path` behind its common beginning with `base`, compared
+// character by character (case-sensitive, as the file system is); "."
+// when nothing is left. At most 260 characters.
+QString ExtractRelativePath(const QString& base, const QString& path);

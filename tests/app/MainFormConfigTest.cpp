@@ -1,0 +1,235 @@
+// Start-up with the club's configuration file: defaults written when it is
+// missing, the exact-"1" rule, the root folder check, the caption, hints.
+#include "app/MainForm.h"
+#include "platform/core/Application.h"
+#include "platform/core/MessageBox.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/Unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QApplication>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Collects the message boxes a form shows and resets the application's
+// termination request between tests.
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override { resetApplication(); }
+    void TearDown() override { resetApplication(); }
+
+    // Every form starts from a fresh application state.
+    static void resetApplication()
+    {
+        auto* app = platform::Application::instance();
+        app->setHintHandler({});
+        app->setHint(QString());
+        app->clearTerminationRequest();
+    }
+
+    std::unique_ptr<TMainForm> start(const QString& configPath)
+    {
+        return std::make_unique<TMainForm>(configPath);
+    }
+
+    TempTree tree;
+    std::vector<platform::MessageBox::Request> messages;
+    platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& r) {
+        messages.push_back(r);
+        return platform::MessageBox::Button::Ok;
+    }};
+};
+
+TEST_F(StartUp, MissingFileIsWrittenWithTheFourDefaultsInOrder)
+{
+    const QString config = tree.path(QStringLiteral("config.ini"));
+    auto form = start(config);
+    EXPECT_EQ(readAll(config), QStringLiteral("[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=\n"
+                                              "[Personalization]\nClubName=Клуб\n")
+                                   .toUtf8());
+    EXPECT_TRUE(form->ShowFilesOn);
+    EXPECT_TRUE(form->ShowHiddenOn);
+    EXPECT_TRUE(form->RootPath.isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer - Клуб"));
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartUp, ExistingFileIsNeverRewrittenEvenWithKeysMissing)
+{
+    const QByteArray content = "; club settings\n[Security]\nShowFiles=0\n";
+    const QString config = tree.file(QStringLiteral("config.ini"), content);
+    auto form = start(config);
+    EXPECT_EQ(readAll(config), content);
+    EXPECT_FALSE(form->ShowFilesOn);
+    EXPECT_TRUE(form->ShowHiddenOn);                                  // absent key: default "1"
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer - Клуб")); // absent section: default
+}
+
+struct OptionCase {
+    const char* name;
+    QByteArray value; // the text after "ShowFiles=" / "ShowHiddenObjects="
+    bool on;
+};
+
+class ExactOneRule : public StartUp, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(ExactOneRule, OnlyExactlyOneSwitchesAnOptionOn)
+{
+    const OptionCase& c = GetParam();
+    const QString filesConfig = tree.file(QStringLiteral("files.ini"), "[Security]\nShowFiles=" + c.value + "\n");
+    EXPECT_EQ(start(filesConfig)->ShowFilesOn, c.on);
+    const QString hiddenConfig =
+        tree.file(QStringLiteral("hidden.ini"), "[Security]\nShowHiddenObjects=" + c.value + "\n");
+    auto form = start(hiddenConfig);
+    EXPECT_EQ(form->ShowHiddenOn, c.on);
+    EXPECT_TRUE(form->ShowFilesOn) << "ShowHiddenObjects must not touch the files option";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ExactOneRule,
+                         ::testing::Values(OptionCase{"one", "1", true}, OptionCase{"zero", "0", false},
+                                           OptionCase{"yes", "yes", false}, OptionCase{"true", "true", false},
+                                           OptionCase{"empty", "", false}, OptionCase{"leadingBlank", " 1", false},
+                                           OptionCase{"trailingBlank", "1 ", false},
+                                           OptionCase{"leadingZero", "01", false},
+                                           OptionCase{"crlfLineEnd", "1\r", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, ExistingRootFolderIsKeptAndStartGoesOn)
+{
+    const QString games = tree.folder(QStringLiteral("Игры"));
+    const QString config = tree.file(QStringLiteral("config.ini"),
+                                     "[Security]\nAccesedPath=" + games.toUtf8() + "\n");
+    auto form = start(config);
+    EXPECT_EQ(form->RootPath, games);
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartUp, RootThatIsASymbolicLinkToAFolderCounts)
+{
+    const QString games = tree.folder(QStringLiteral("games"));
+    const QString link = tree.symlink(QStringLiteral("link"), games);
+    const QString config = tree.file(QStringLiteral("config.ini"), "[Security]\nAccesedPath=" + link.toUtf8() + "\n");
+    auto form = start(config);
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+}
+
+struct MissingRootCase {
+    const char* name;
+    const char* relative; // inside the fixture; "" for none
+    bool makeFile;
+};
+
+class MissingRoot : public StartUp, public ::testing::WithParamInterface<MissingRootCase> {};
+
+TEST_P(MissingRoot, ShowsThePathAndEndsBeforeTheWindowAppears)
+{
+    const MissingRootCase& c = GetParam();
+    QString root = tree.path(QString::fromUtf8(c.relative));
+    if (c.makeFile)
+        tree.file(QString::fromUtf8(c.relative), "not a folder");
+    const QString config = tree.file(QStringLiteral("config.ini"),
+                                     "[Security]\nAccesedPath=" + root.toUtf8() + "\n[Personalization]\nClubName=X\n");
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, platform::MessageBox::Kind::Error);
+    EXPECT_TRUE(messages[0].text.contains(root)) << messages[0].text.toStdString();
+    EXPECT_TRUE(platform::Application::instance()->terminated());
+    EXPECT_NE(platform::Application::instance()->exitCode(), 0);
+    EXPECT_FALSE(form->isVisible());
+    // Steps after the check do not run: the design caption stays.
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingRoot,
+                         ::testing::Values(MissingRootCase{"noSuchFolder", "Игры/нет", false},
+                                           MissingRootCase{"aFileNotAFolder", "game.exe", true},
+                                           MissingRootCase{"danglingLink", "dangling", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, DanglingLinkAsRootIsMissing)
+{
+    const QString link = tree.symlink(QStringLiteral("gone"), tree.path(QStringLiteral("nowhere")));
+    const QString config = tree.file(QStringLiteral("config.ini"), "[Security]\nAccesedPath=" + link.toUtf8() + "\n");
+    auto form = start(config);
+    EXPECT_TRUE(platform::Application::instance()->terminated());
+}
+
+TEST_F(StartUp, EmptyClubNameGivesCaptionWithTrailingBlank)
+{
+    const QString config = tree.file(QStringLiteral("config.ini"), "[Personalization]\nClubName=\n");
+    EXPECT_EQ(start(config)->windowTitle(), QStringLiteral("Zavel Explorer - "));
+}
+
+TEST_F(StartUp, ClubNameInCp1251ReadsCorrectly)
+{
+    const QString config = tree.file(QStringLiteral("config.ini"), "[Personalization]\r\nClubName=\xCA\xEB\xF3\xE1 \xB9\x31\r\n");
+    EXPECT_EQ(start(config)->windowTitle(), QStringLiteral("Zavel Explorer - Клуб №1"));
+}
+
+TEST_F(StartUp, UnwritableLocationShowsTheWriteErrorAndKeepsDesignSettings)
+{
+    // The file's folder is a plain file, so no user (root included) can write there.
+    const QString blocker = tree.file(QStringLiteral("blocker"), "x");
+    const QString config = blocker + QStringLiteral("/config.ini");
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Unable to write to ") + config);
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer "));
+
+    // Hints do not reach the status bar: the handler was never installed.
+    QPushButton button;
+    QStatusTipEvent tip(QStringLiteral("Копировать"));
+    QApplication::sendEvent(&button, &tip);
+    EXPECT_TRUE(form->statusText().isEmpty());
+}
+
+TEST_F(StartUp, ReadOnlyExecutableFolderAsAnOrdinaryUser)
+{
+    if (runningAsRoot()) {
+        EXPECT_EQ(runSelfUnprivileged(QStringLiteral("StartUp.ReadOnlyExecutableFolderAsAnOrdinaryUser")), 0);
+        return;
+    }
+    const QString folder = tree.folder(QStringLiteral("program"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    auto form = start(folder + QStringLiteral("/config.ini"));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer "));
+}
+
+TEST_F(StartUp, HintsReachTheStatusBarAfterStartUp)
+{
+    auto form = start(tree.path(QStringLiteral("config.ini")));
+    QPushButton button(form.get());
+    QStatusTipEvent tip(QStringLiteral("Переход на один уровень вверх"));
+    QApplication::sendEvent(&button, &tip);
+    EXPECT_EQ(form->statusText(), QStringLiteral("Переход на один уровень вверх"));
+}
+
+TEST_F(StartUp, WindowHasDesignSizeAndHiddenMemo)
+{
+    auto form = start(tree.path(QStringLiteral("config.ini")));
+    EXPECT_EQ(form->size(), QSize(777, 586));
+    auto* memo = form->findChild<QWidget*>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_FALSE(memo->isVisibleTo(form.get()));
+}
+
+} // namespace

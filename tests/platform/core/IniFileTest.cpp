@@ -1,0 +1,122 @@
+#include "platform/core/IniFile.h"
+
+#include "tests/support/TempTree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct ReadCase {
+    const char* name;
+    QByteArray content;
+    const char* section;
+    const char* key;
+    QString expected;
+};
+
+class IniRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, ReadsAsProfileStringsDo)
+{
+    TempTree tree;
+    const ReadCase& c = GetParam();
+    platform::IniFile ini(tree.file(QStringLiteral("config.ini"), c.content));
+    EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRead,
+    ::testing::Values(
+        ReadCase{"plain", "[Security]\nShowFiles=1\n", "Security", "ShowFiles", "1"},
+        ReadCase{"sectionCaseInsensitive", "[security]\nShowFiles=0\n", "SECURITY", "ShowFiles", "0"},
+        ReadCase{"keyCaseInsensitive", "[Security]\nshowfiles=0\n", "Security", "SHOWFILES", "0"},
+        ReadCase{"valueNotTrimmed", "[Security]\nShowFiles= 1 \n", "Security", "ShowFiles", " 1 "},
+        ReadCase{"keyTrimmed", "[Security]\n  ShowFiles  =1\n", "Security", "ShowFiles", "1"},
+        ReadCase{"crlf", "[Security]\r\nShowFiles=1\r\nAccesedPath=/srv\r\n", "Security", "AccesedPath", "/srv"},
+        ReadCase{"byteOrderMark", "\xEF\xBB\xBF[Security]\nShowFiles=1\n", "Security", "ShowFiles", "1"},
+        ReadCase{"emptyValue", "[Security]\nAccesedPath=\n", "Security", "AccesedPath", ""},
+        ReadCase{"valueWithEquals", "[P]\nClubName=a=b\n", "P", "ClubName", "a=b"},
+        ReadCase{"missingKey", "[Security]\nShowFiles=1\n", "Security", "AccesedPath", "<default>"},
+        ReadCase{"missingSection", "[Security]\nShowFiles=1\n", "Personalization", "ClubName", "<default>"},
+        ReadCase{"keyInOtherSection", "[A]\nx=1\n[B]\ny=2\n", "B", "x", "<default>"},
+        ReadCase{"garbageLines", "junk\n[Security\n=\n[Security]\nno equals here\nShowFiles=0\n", "Security", "ShowFiles", "0"},
+        ReadCase{"commentSkipped", "[Security]\n;ShowFiles=0\nShowFiles=1\n", "Security", "ShowFiles", "1"},
+        ReadCase{"firstKeyWins", "[Security]\nShowFiles=0\nShowFiles=1\n", "Security", "ShowFiles", "0"},
+        ReadCase{"firstSectionWins", "[S]\nk=first\n[S]\nk=second\n", "S", "k", "first"},
+        ReadCase{"cp1251", "[Personalization]\nClubName=\xCA\xEB\xF3\xE1\n", "Personalization", "ClubName",
+                 QStringLiteral("Клуб")},
+        ReadCase{"emptyFile", "", "Security", "ShowFiles", "<default>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFile, MissingFileReadsDefaults)
+{
+    TempTree tree;
+    platform::IniFile ini(tree.path(QStringLiteral("none.ini")));
+    EXPECT_EQ(ini.readString(QStringLiteral("Security"), QStringLiteral("ShowFiles"), QStringLiteral("1")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("Security")));
+}
+
+TEST(IniFile, VeryLongValueReadsWhole)
+{
+    TempTree tree;
+    const QByteArray value(100000, 'x');
+    platform::IniFile ini(tree.file(QStringLiteral("c.ini"), "[S]\nk=" + value + "\n"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}).size(), value.size());
+}
+
+TEST(IniFile, WritesSectionsAndKeysInOrder)
+{
+    TempTree tree;
+    const QString path = tree.path(QStringLiteral("config.ini"));
+    platform::IniFile ini(path);
+    ini.writeString(QStringLiteral("Security"), QStringLiteral("ShowFiles"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("Security"), QStringLiteral("ShowHiddenObjects"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("Security"), QStringLiteral("AccesedPath"), QString());
+    ini.writeString(QStringLiteral("Personalization"), QStringLiteral("ClubName"), QStringLiteral("Клуб"));
+    EXPECT_EQ(readAll(path), QStringLiteral("[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=\n"
+                                            "[Personalization]\nClubName=Клуб\n")
+                                 .toUtf8());
+}
+
+TEST(IniFile, WriteReplacesValueAndKeepsForeignLines)
+{
+    TempTree tree;
+    const QString path = tree.file(QStringLiteral("c.ini"), "; admin notes\n[A]\nx=1\n\n[B]\ny=2\n");
+    platform::IniFile ini(path);
+    ini.writeString(QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("9"));
+    ini.writeString(QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("3"));
+    EXPECT_EQ(readAll(path), QByteArray("; admin notes\n[A]\nX=9\nz=3\n\n[B]\ny=2\n"));
+}
+
+TEST(IniFile, WriteIntoMissingFolderFailsWithPath)
+{
+    TempTree tree;
+    const QString path = tree.path(QStringLiteral("no/such/dir/config.ini"));
+    platform::IniFile ini(path);
+    try {
+        ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+        FAIL() << "write into a missing folder succeeded";
+    } catch (const platform::IniWriteError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + path);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(IniFile, ReadSectionListsKeysInOrder)
+{
+    TempTree tree;
+    platform::IniFile ini(tree.file(QStringLiteral("c.ini"), "[S]\nb=1\na=2\nnoise\n[T]\nc=3\n"));
+    EXPECT_EQ(ini.readSection(QStringLiteral("s")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+}
+
+} // namespace
