@@ -325,6 +325,7 @@ HRESULT NamespaceFolder::enumObjects(SHCONTF flags, std::unique_ptr<IdEnumerator
         DirPtr dir(::opendir(m_path.constData()));
         if (!dir)
             return errnoResult(errno);
+        m_ns->folderEnumerated(m_path);
         out = std::make_unique<DirectoryEnumerator>(shared_from_this(), std::move(dir), flags, std::vector<QByteArray>());
         return S_OK;
     }

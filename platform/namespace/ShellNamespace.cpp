@@ -320,4 +320,21 @@ bool ShellNamespace::isVolumeRoot(const QByteArray& path) const
     return false;
 }
 
+void ShellNamespace::setEnumerationObserver(EnumerationObserver observer) const
+{
+    const std::lock_guard lock(m_observerMutex);
+    m_enumerationObserver = std::move(observer);
+}
+
+void ShellNamespace::folderEnumerated(const QByteArray& folderPath) const
+{
+    EnumerationObserver observer;
+    {
+        const std::lock_guard lock(m_observerMutex);
+        observer = m_enumerationObserver;
+    }
+    if (observer)
+        observer(folderPath);
+}
+
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,11 +70,19 @@ public:
     static QString networkName();
     static QString trashName();
 
+    // Told of every file-system folder an enumeration starts on, from the
+    // enumerating thread (the change registry watches such folders).
+    using EnumerationObserver = std::function<void(const QByteArray& folderPath)>;
+    void setEnumerationObserver(EnumerationObserver observer) const;
+    void folderEnumerated(const QByteArray& folderPath) const;
+
 private:
     explicit ShellNamespace(NamespacePlaces places);
 
     NamespacePlaces m_places;
     std::shared_ptr<ShellFolder> m_desktop;
+    mutable std::mutex m_observerMutex;
+    mutable EnumerationObserver m_enumerationObserver;
 };
 
 } // namespace platform
