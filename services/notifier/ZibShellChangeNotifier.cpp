@@ -73,6 +73,7 @@ void TZibShellChangeNotifier::SetEventFilter(TNotificationEvents Value)
 
 void TZibShellChangeNotifier::SetEnabled(bool Value)
 {
+    FDisabledByFailure = false;
     if (Value == FEnabled)
         return;
     FEnabled = Value;
@@ -100,8 +101,15 @@ void TZibShellChangeNotifier::RegisterIDList(PCItemIDList IDList)
     FNotifyHandle = SHChangeNotifyRegister(IDList, FRecursive, mask,
                                            [this](long raw, PCItemIDList a, PCItemIDList b) { ShellNotify(raw, a, b); });
     FRegisteredMask = FNotifyHandle ? mask : 0;
-    if (FNotifyHandle == 0)
+    if (FNotifyHandle == 0) {
+        FDisabledByFailure = FDisabledByFailure || FEnabled;
         FEnabled = false;
+    } else if (FDisabledByFailure) {
+        // One folder that could not be watched must not end live updates
+        // for every folder shown after it.
+        FDisabledByFailure = false;
+        FEnabled = true;
+    }
 }
 
 void TZibShellChangeNotifier::Deregister()

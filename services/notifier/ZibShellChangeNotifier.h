@@ -70,4 +70,5 @@ private:
     unsigned long FNotifyHandle = 0;
     quint32 FLastTick = 0;
     long FRegisteredMask = 0;
+    bool FDisabledByFailure = false; // Enabled went False because a registration failed
 };

@@ -7,6 +7,9 @@
 #include "tests/support/EventLoopWait.h"
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -204,6 +207,56 @@ TEST_F(Notifier, FollowsTheFileSystemOfItsFolder)
     SHChangeNotifyPaths(SHCNE_UPDATEITEM, QFile::decodeName(file));
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(got.size(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Notifier, FolderThatCannotBeWatchedDisablesUntilTheNextGoodOne)
+{
+    world.tree.folder(QStringLiteral("vol/gone"));
+    const auto gone = list(QStringLiteral("vol/gone"));
+    ASSERT_TRUE(QDir(path(QStringLiteral("vol/gone"))).removeRecursively());
+    notifier->RegisterIDList(gone.get());
+    EXPECT_FALSE(notifier->Enabled());
+    EXPECT_EQ(notifier->RegistrationNumber(), 0u);
+
+    notifier->RegisterIDList(list(QStringLiteral("home/Documents")).get());
+    EXPECT_TRUE(notifier->Enabled());
+    EXPECT_NE(notifier->RegistrationNumber(), 0u);
+
+    // Switched off by its owner, it stays off whatever is registered.
+    notifier->SetEnabled(false);
+    notifier->RegisterIDList(list(QStringLiteral("home/Documents")).get());
+    EXPECT_FALSE(notifier->Enabled());
+}
+
+TEST_F(Notifier, BurstIsDeliveredOrFoldedIntoAFolderUpdate)
+{
+    notifier->TickCount = [] { return 0u; };
+    notifier->SetRecursive(false);
+    notifier->RegisterIDList(list(QStringLiteral("vol")).get());
+    const QByteArray base = QFile::encodeName(path(QStringLiteral("vol/f")));
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i)
+        ::close(::open((base + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY, 0644));
+    const QString last = path(QStringLiteral("vol/f%1").arg(kFiles - 1));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::any_of(got.begin(), got.end(), [&](const Got& g) {
+                return g.event == neFolderUpdate || (g.event == neFileChange && g.path1 == last);
+            });
+        },
+        60000));
+    std::set<QString> created;
+    bool folded = false;
+    for (const Got& g : got) {
+        if (g.event == neFileCreate)
+            created.insert(g.path1);
+        folded = folded || g.event == neFolderUpdate;
+    }
+    EXPECT_TRUE(folded || created.size() == std::size_t(kFiles)) << created.size() << " creates, no update";
 }
 
 } // namespace
