@@ -187,14 +187,21 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
 QSize ItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (m_layout == Layout::IconAbove)
-        return m_iconCell;
+    if (m_cell.isValid())
+        return m_cell;
     const QFontMetrics& metrics = option.fontMetrics;
     const QSize icon = iconSize();
     const QSize state = stateSize();
+    if (m_layout == Layout::IconAbove)
+        return {std::max(icon.width() + 2 * state.width(), 12 * metrics.averageCharWidth()),
+                icon.height() + (kIconAboveLines * metrics.height()) + 4 * kMargin};
     const int height = std::max({metrics.height(), icon.height(), state.height()}) + 2 * kMargin;
+    // Detail texts are not read here: views ask sizes of rows they do not
+    // draw, and reading a detail would run the item's first-shown fill.
+    if (index.column() > 0)
+        return {2 * kMargin + metrics.averageCharWidth() * 8, height};
     int width = 2 * kMargin + metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    if (index.column() == 0) {
+    {
         if (!state.isEmpty())
             width += state.width() + kMargin;
         if (!icon.isEmpty())

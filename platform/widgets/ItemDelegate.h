@@ -34,9 +34,10 @@ public:
     Layout layout() const { return m_layout; }
     void setImages(const ImageList* images) { m_images = images; }
     void setStateImages(const ImageList* images) { m_stateImages = images; }
-    // Size of an item in the icon layout (the view's grid cell).
-    void setIconCellSize(QSize size) { m_iconCell = size; }
-    QSize iconCellSize() const { return m_iconCell; }
+    // Size of every item when the view lays items out on a grid (icon,
+    // small icon and list styles); invalid: sized by content.
+    void setCellSize(QSize size) { m_cell = size; }
+    QSize cellSize() const { return m_cell; }
 
     Geometry geometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     ItemPart partAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos) const;
@@ -54,7 +55,7 @@ private:
     Layout m_layout = Layout::IconBeside;
     QPointer<const ImageList> m_images;
     QPointer<const ImageList> m_stateImages;
-    QSize m_iconCell{96, 76};
+    QSize m_cell;
 };
 
 } // namespace platform

@@ -25,6 +25,7 @@ ListControl::ListControl(QWidget* parent)
     , m_model(new ListModel(this))
     , m_selection(new QItemSelectionModel(m_model, this))
     , m_delegate(new ItemDelegate(this))
+    , m_reportDelegate(new ItemDelegate(this))
     , m_stack(new QStackedLayout(this))
     , m_listView(new HostedListView(*this, this))
     , m_reportView(new HostedTreeView(*this, this))
@@ -46,13 +47,16 @@ ListControl::ListControl(QWidget* parent)
         QItemSelectionModel* own = view->selectionModel();
         view->setSelectionModel(m_selection);
         delete own;
-        view->setItemDelegate(m_delegate);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setDragEnabled(true);
         view->setDragDropMode(QAbstractItemView::DragOnly);
         view->setTextElideMode(Qt::ElideRight);
         attachView(view);
     }
+    // One delegate per view: a delegate's commit and close signals go to
+    // every view that uses it.
+    m_listView->setItemDelegate(m_delegate);
+    m_reportView->setItemDelegate(m_reportDelegate);
     m_listView->setUniformItemSizes(true);
     m_listView->setMovement(QListView::Static);
     m_listView->setResizeMode(QListView::Adjust);
@@ -208,6 +212,8 @@ void ListControl::configureViews()
     m_delegate->setLayout(icons ? ItemDelegate::Layout::IconAbove : ItemDelegate::Layout::IconBeside);
     m_delegate->setImages(icons ? m_largeImages.data() : m_smallImages.data());
     m_delegate->setStateImages(m_stateImages.data());
+    m_reportDelegate->setImages(m_smallImages.data());
+    m_reportDelegate->setStateImages(m_stateImages.data());
 
     if (m_style == ViewStyle::Report) {
         m_stack->setCurrentWidget(m_reportView);
@@ -244,7 +250,7 @@ void ListControl::applyCellSizes()
     case ViewStyle::Report:
         break;
     }
-    m_delegate->setIconCellSize(cell.isValid() ? cell : QSize());
+    m_delegate->setCellSize(cell);
     if (m_style != ViewStyle::Report) {
         m_listView->setGridSize(cell);
         m_listView->setIconSize(m_delegate->layout() == ItemDelegate::Layout::IconAbove
@@ -510,6 +516,11 @@ QModelIndex ListControl::indexAt(QPoint pos) const
     return view->indexAt(view->viewport()->mapFrom(this, pos));
 }
 
+ItemDelegate* ListControl::activeDelegate() const
+{
+    return m_style == ViewStyle::Report ? m_reportDelegate : m_delegate;
+}
+
 QStyleOptionViewItem ListControl::optionFor(const QModelIndex& index) const
 {
     return m_style == ViewStyle::Report ? m_reportView->itemOption(index) : m_listView->itemOption(index);
@@ -525,7 +536,7 @@ ListHit ListControl::hitTest(QPoint pos) const
         return {};
     const QModelIndex first = m_model->indexOf(*item);
     const QPoint inViewport = activeView()->viewport()->mapFrom(this, pos);
-    ItemPart part = m_delegate->partAt(optionFor(first), first, inViewport);
+    ItemPart part = activeDelegate()->partAt(optionFor(first), first, inViewport);
     if (index.column() > 0)
         part = ItemPart::Label;
     if (part == ItemPart::Nowhere)
@@ -545,7 +556,7 @@ QRect ListControl::itemRect(const ListItem& item, ItemRect kind) const
         if (m_style == ViewStyle::Report)
             rect.setRight(rect.left() + m_reportView->header()->length() - 1);
     } else {
-        const ItemDelegate::Geometry g = m_delegate->geometry(optionFor(index), index);
+        const ItemDelegate::Geometry g = activeDelegate()->geometry(optionFor(index), index);
         switch (kind) {
         case ItemRect::StateIcon: rect = g.stateIcon; break;
         case ItemRect::Icon: rect = g.icon; break;

@@ -161,11 +161,13 @@ private:
     void reportChange(ListItem& item, ItemChange change);
     QModelIndex indexAt(QPoint pos) const;
     QStyleOptionViewItem optionFor(const QModelIndex& index) const;
+    ItemDelegate* activeDelegate() const;
     int rowHeight() const;
 
     ListModel* m_model;
     QItemSelectionModel* m_selection;
-    ItemDelegate* m_delegate;
+    ItemDelegate* m_delegate;        // icon, small icon and list styles
+    ItemDelegate* m_reportDelegate;  // report style
     QStackedLayout* m_stack;
     HostedListView* m_listView;
     HostedTreeView* m_reportView;
