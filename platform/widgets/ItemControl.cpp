@@ -25,6 +25,7 @@ QWidget* ItemControl::viewport() const
 
 void ItemControl::attachView(QAbstractItemView* view)
 {
+    m_views.push_back(view);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -34,7 +35,7 @@ void ItemControl::attachView(QAbstractItemView* view)
 void ItemControl::setDropTarget(bool on)
 {
     m_dropTarget = on;
-    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+    for (QAbstractItemView* view : m_views)
         view->viewport()->setAcceptDrops(on);
 }
 

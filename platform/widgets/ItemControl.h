@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -59,6 +60,7 @@ protected:
 private:
     bool forwardDragEvent(QWidget* from, QEvent* event);
 
+    std::vector<QAbstractItemView*> m_views; // children of this control
     bool m_dropTarget = false;
 };
 

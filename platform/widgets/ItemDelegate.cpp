@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -19,6 +20,32 @@ constexpr int kIconAboveLines = 2;
 QStyle* styleOf(const QStyleOptionViewItem& option)
 {
     return option.widget ? option.widget->style() : QApplication::style();
+}
+
+// Up to `lines` lines of word-wrapped text, the last one elided.
+QString wrapAndElide(const QString& text, const QFont& font, int width, int lines)
+{
+    QTextLayout layout(text);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFont(font);
+    const QFontMetrics metrics(font);
+    QStringList result;
+    layout.beginLayout();
+    for (int n = 0; n < lines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (n == lines - 1) {
+            result << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        result << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return result.join(QLatin1Char('\n'));
 }
 
 int intData(const QModelIndex& index, int role, int fallback)
@@ -61,7 +88,7 @@ QRect ItemDelegate::textBounds(const QStyleOptionViewItem& option, const QRect& 
         bounds.setHeight(std::min(bounds.height(), metrics.height() * kIconAboveLines));
         return bounds.adjusted(-kMargin, 0, kMargin, 0).intersected(space.adjusted(-kMargin, 0, kMargin, 0));
     }
-    const int width = std::min(space.width(), metrics.horizontalAdvance(text) + 2 * kMargin);
+    const int width = std::min(space.width(), metrics.horizontalAdvance(text) + 2 * kMargin + 1);
     return {space.left(), space.top(), std::max(width, 1), space.height()};
 }
 
@@ -164,12 +191,15 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     QString text = opt.text;
     if (m_layout == Layout::IconAbove && column0) {
         const QRect textRect = g.label.adjusted(kMargin, 0, -kMargin, 0);
-        const int room = textRect.width() * kIconAboveLines - opt.fontMetrics.averageCharWidth();
-        text = opt.fontMetrics.elidedText(text, Qt::ElideRight, std::max(room, 1));
+        text = wrapAndElide(text, opt.font, std::max(textRect.width(), 1), kIconAboveLines);
         painter->setClipRect(g.label);
-        painter->drawText(textRect, flags, text);
+        painter->drawText(textRect, (flags & ~Qt::TextWordWrap), text);
     } else {
-        const QRect textRect = column0 ? g.label.adjusted(kMargin, 0, -kMargin, 0) : g.label;
+        // Elide against all the room there is, not the measured label.
+        QRect textRect = g.label;
+        if (column0)
+            textRect = QRect(g.label.left() + kMargin, g.label.top(), opt.rect.right() - g.label.left() - 2 * kMargin + 1,
+                             g.label.height());
         text = opt.fontMetrics.elidedText(text, Qt::ElideRight, std::max(textRect.width(), 1));
         painter->drawText(textRect, flags, text);
     }

@@ -116,6 +116,13 @@ TEST(ListControlItems, SortUsesCallerCompareAndKeepsSelection)
     EXPECT_EQ(captions(list), (QStringList{" .. ", "1", "10", "2", "33"}));
     EXPECT_TRUE(two->isSelected());
     EXPECT_EQ(view->selectionModel()->selectedRows().front().row(), 3);
+
+    // A comparison that is no order at all still leaves every item in place once.
+    list.sortItems([](const ListItem&, const ListItem&) { return -1; });
+    EXPECT_EQ(list.count(), 5);
+    QStringList sorted = captions(list);
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{" .. ", "1", "10", "2", "33"}));
 }
 
 TEST(ListControlColumns, HeaderCaptionsWidthsAndSortIndicator)
