@@ -1,0 +1,6 @@
+#include "views/link/ZibSelectionList.h"
+
+TZibSelectionList::TZibSelectionList(QObject* owner)
+    : QObject(owner)
+{
+}
