@@ -482,7 +482,7 @@ void FileOperationEngine::copyOrMoveAll()
             return;
         QByteArray resultPath;
         CopiedSources copied;
-        const Step step = move ? moveEntry(source, m_request.destination, &resultPath)
+        const Step step = move ? moveEntry(source, m_request.destination, baseName(source), &resultPath)
                                : copyEntry(source, m_request.destination, isInPlace(source, m_request.destination),
                                            copied, &resultPath);
         if (step == Step::Ok && !resultPath.isEmpty())
@@ -700,15 +700,14 @@ FileOperationEngine::Step FileOperationEngine::copyFileData(const QByteArray& so
 }
 
 FileOperationEngine::Step FileOperationEngine::moveEntry(const QByteArray& source, const QByteArray& destFolder,
-                                                         QByteArray* resultPath)
+                                                         const QByteArray& name, QByteArray* resultPath)
 {
     beginItem(source);
     struct stat info {};
     Step step = attempt([&] { return m_fs.lstat(source, info); }, source, verbFor(source));
     if (step != Step::Ok)
         return step;
-    const QByteArray name = baseName(source);
-    if (isInPlace(source, destFolder)) {
+    if (name == baseName(source) && isInPlace(source, destFolder)) {
         finishItem(); // already there
         if (resultPath)
             *resultPath = source;
@@ -732,7 +731,7 @@ FileOperationEngine::Step FileOperationEngine::moveEntry(const QByteArray& sourc
         for (const QByteArray& child : names) {
             if (cancelled())
                 return Step::Cancelled;
-            const Step childStep = moveEntry(join(source, child), target.path, nullptr);
+            const Step childStep = moveEntry(join(source, child), target.path, child, nullptr);
             if (childStep == Step::Cancelled)
                 return childStep;
             complete = complete && childStep == Step::Ok;
@@ -925,6 +924,8 @@ FileOperationEngine::Step FileOperationEngine::removeTree(const QByteArray& path
     return attempt([&] { return m_fs.removeDirectory(path); }, path, what);
 }
 
+void forgetTrashRecord(FileSystem& fs, const QByteArray& item, const QByteArray& homeTrash); // TrashOperations.cpp
+
 void FileOperationEngine::deleteAll()
 {
     for (const QByteArray& source : m_request.sources) {
@@ -938,10 +939,13 @@ void FileOperationEngine::deleteAll()
         noteWritten(parentPath(source));
         if (step == Step::Cancelled)
             return;
-        if (step == Step::Ok)
+        if (step == Step::Ok) {
+            if (parentPath(source).endsWith("/files"))
+                forgetTrashRecord(m_fs, withoutTrailingSlash(source), m_services.homeTrash);
             announce(folder ? SHCNE_RMDIR : SHCNE_DELETE, source);
-        else if (folder)
+        } else if (folder) {
             announce(SHCNE_UPDATEDIR, source);
+        }
     }
 }
 

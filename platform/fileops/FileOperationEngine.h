@@ -8,10 +8,14 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct stat;
 
 namespace platform {
+
+struct TrashDirectory;
+class TrashLocations;
 
 class FileSystem;
 
@@ -58,7 +62,8 @@ private:
     // Copying and moving
     Step copyEntry(const QByteArray& source, const QByteArray& destFolder, bool inPlace, CopiedSources& copied,
                    QByteArray* resultPath);
-    Step moveEntry(const QByteArray& source, const QByteArray& destFolder, QByteArray* resultPath);
+    Step moveEntry(const QByteArray& source, const QByteArray& destFolder, const QByteArray& name,
+                   QByteArray* resultPath);
     Step moveAcrossFileSystems(const QByteArray& source, const struct stat& info, const Target& target);
     Step buildAt(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile,
                  CopiedSources& copied);
@@ -72,6 +77,12 @@ private:
     bool refuseIntoItself(const QByteArray& source, const struct stat& info, const QByteArray& destFolder);
     bool isInPlace(const QByteArray& source, const QByteArray& destFolder);
     QByteArray temporaryPath(const QByteArray& folder);
+
+    // Trash
+    Step trashOne(const QByteArray& source, const TrashLocations& locations);
+    Step restoreOne(const QByteArray& item, const std::vector<TrashDirectory>& trashes);
+    Step checkRestorePlace(const QByteArray& original, const TrashDirectory& trash, QByteArray& realFolder);
+    Step deleteForGoodInstead(const QByteArray& source, const QString& reason);
 
     // Removing
     Step removeTree(const QByteArray& path, const QString& verb);
