@@ -17,7 +17,7 @@ using namespace filenames;
 
 namespace {
 
-constexpr std::size_t kChunk = 8 * 1024 * 1024;      // per copy_file_range call
+constexpr std::size_t kChunk = 4 * 1024 * 1024; // per copy_file_range call: progress and cancel granularity
 constexpr std::size_t kBufferSize = 1024 * 1024;     // read/write fallback
 constexpr qint64 kBlock = 4096;                      // allocation granularity assumed for the space check
 
@@ -279,10 +279,10 @@ FileOperationEngine::Step FileOperationEngine::report(const QByteArray& path, co
 }
 
 FileOperationEngine::Step FileOperationEngine::attempt(const Call& call, const QByteArray& path, const QString& what,
-                                                       bool canSkip)
+                                                       bool canSkip, bool cancellable)
 {
     for (;;) {
-        if (cancelled())
+        if (cancellable && cancelled())
             return Step::Cancelled;
         const int error = call();
         if (error == 0)
@@ -825,10 +825,14 @@ FileOperationEngine::Step FileOperationEngine::removeSources(const CopiedSources
         if (m_fs.lstat(path, info) != 0)
             continue;
         // Removing is never cancelled half-way through an item's sources:
-        // the copy is complete, so finishing the removal loses nothing.
+        // the copy is complete and durable, so finishing loses nothing and
+        // leaves no item in two places.
+        const bool wasCancelled = m_cancelled;
+        m_cancelled = false;
         const Step step = attempt([&] {
             return isFolder(info) ? m_fs.removeDirectory(path) : m_fs.unlink(path);
-        }, path, QStringLiteral("Не удалось удалить исходный объект %1").arg(quoted(path)));
+        }, path, QStringLiteral("Не удалось удалить исходный объект %1").arg(quoted(path)), true, false);
+        m_cancelled = m_cancelled || wasCancelled;
         if (step == Step::Cancelled)
             return step;
         complete = complete && step == Step::Ok;

@@ -100,7 +100,8 @@ private:
 
     // Errors and questions
     using Call = std::function<int()>;
-    Step attempt(const Call& call, const QByteArray& path, const QString& what, bool canSkip = true);
+    Step attempt(const Call& call, const QByteArray& path, const QString& what, bool canSkip = true,
+                 bool cancellable = true);
     Step report(const QByteArray& path, const QString& message, bool canRetry, bool canSkip, bool* retry = nullptr);
     Step skipped(const QByteArray& path, const QString& message);
     bool cancelled();

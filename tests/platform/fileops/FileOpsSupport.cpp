@@ -1,6 +1,7 @@
 #include "tests/platform/fileops/FileOpsSupport.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -105,12 +106,16 @@ QList<QByteArray> leftovers(const QByteArray& folder)
 
 QByteArray pattern(qint64 size, int seed)
 {
+    static QHash<QPair<qint64, int>, QByteArray> made;
+    if (const auto it = made.constFind({size, seed}); it != made.constEnd())
+        return *it;
     QByteArray data(size, Qt::Uninitialized);
     quint32 x = 2166136261u ^ quint32(seed);
     for (qint64 i = 0; i < size; ++i) {
         x = x * 16777619u + 1u;
         data[i] = char(x >> 24);
     }
+    made.insert({size, seed}, data);
     return data;
 }
 
