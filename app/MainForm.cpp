@@ -75,6 +75,7 @@ void TMainForm::CreateComponents()
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
     column->addWidget(Panel1);
+    CreateToolbar();
 
     Splitter1 = new QSplitter(Qt::Horizontal, central);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -110,6 +111,7 @@ void TMainForm::CreateComponents()
     Memo1->setVisible(false);
 
     setCentralWidget(central);
+    CreateMenus();
 }
 
 QString TMainForm::statusText() const
@@ -175,6 +177,21 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
     Q_UNUSED(showFilesOn);
     Q_UNUSED(showHiddenOn);
     Q_UNUSED(rootPath);
+}
+
+void TMainForm::About()
+{
+    platform::MessageBox::information(
+        this, QStringLiteral("О программе"),
+        QStringLiteral("Zavel Explorer\n\n"
+                       "Проводник для компьютеров клуба: посетитель видит только папку, "
+                       "которую открыл ему администратор.\n\n"
+                       "Авторы: команда разработчиков Zavel Explorer."));
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
 }
 
 void TMainForm::ShowHint()

@@ -5,10 +5,14 @@
 
 #include <memory>
 
+class QAction;
+class QButtonGroup;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QToolButton;
 
 namespace platform {
 class IniFile;
@@ -37,9 +41,42 @@ public:
     const platform::IniFile* ConfigFile() const { return m_configFile.get(); }
 
     void ShowHint();
+    void About();
+    void Exit1Click();
+
+    // Toolbar buttons, left to right.
+    QToolButton* LargeIconsButton = nullptr;
+    QToolButton* SmallIconsButton = nullptr;
+    QToolButton* IconListButton = nullptr;
+    QToolButton* DetailsButton = nullptr;
+    QToolButton* TumbnailsButton = nullptr;
+    QToolButton* ParentButton = nullptr;
+    QToolButton* CutButton = nullptr;
+    QToolButton* CopyButton = nullptr;
+    QToolButton* PasteButton = nullptr;
+    QToolButton* DeleteButton = nullptr;
+    QToolButton* NewFolderButton = nullptr;
+    QToolButton* RenameButton = nullptr;
+    QButtonGroup* ViewButtons = nullptr; // exactly one down
+
+    // Main menu and the popup menu both panes share.
+    QMenu* File1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* MenuItem1 = nullptr;
+    QAction* MenuItem2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N9 = nullptr;
+    QMenu* N8 = nullptr;
+    QAction* N6 = nullptr;
 
 private:
     void CreateComponents();
+    void CreateToolbar();
+    void CreateMenus();
     void FormCreate();
     void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
 

@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
+#include "platform/core/MessageBox.h"
+#include "shell/ShellGlobals.h"
 
 #include <QApplication>
 
@@ -8,7 +10,13 @@
 
 int main(int argc, char* argv[])
 {
+    // The engine starts first and shuts down last.
+    const ShellEngine shellEngine;
     QApplication qtApplication(argc, argv);
+    if (!shellEngine.started()) {
+        platform::MessageBox::error(nullptr, QStringLiteral("Zavel Explorer"), ShellEngine::failureMessage());
+        return 1;
+    }
     platform::Application application;
     application.setTitle(QStringLiteral("Zavel Explorer"));
 

@@ -1,5 +1,7 @@
 #include "shell/PathHelpers.h"
 
+#include "shell/ShellGlobals.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -43,4 +45,18 @@ QString ExtractRelativePath(const QString& base, const QString& path)
         ++i;
     const QString rest = path.mid(i, 260);
     return rest.isEmpty() ? QStringLiteral(".") : rest;
+}
+
+bool IsDrivePath(const QString& s)
+{
+    const platform::ShellNamespace* space = ShellSpace();
+    return space && !s.isEmpty() && space->isVolumeRoot(QFile::encodeName(s));
+}
+
+bool FileOrDriveExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || IsDrivePath(path);
 }

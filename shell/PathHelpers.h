@@ -19,3 +19,11 @@ std::int64_t GetFileSize(const QString& path);
 // character by character (case-sensitive, as the file system is); "."
 // when nothing is left. At most 260 characters.
 QString ExtractRelativePath(const QString& base, const QString& path);
+
+// True when `s` (with or without its trailing '/') is the root of a volume
+// that Computer or Network shows ("/", "/media/stick").
+bool IsDrivePath(const QString& s);
+
+// True when something (a file, folder or shortcut, even a dangling one)
+// exists at `path`, or when it is a volume root.
+bool FileOrDriveExists(const QString& path);

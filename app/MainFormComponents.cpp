@@ -1,0 +1,126 @@
+// The toolbar and the menus of the main window.
+#include "app/MainForm.h"
+
+#include "platform/core/IconTheme.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+struct ButtonSpec {
+    QToolButton* TMainForm::*field;
+    const char* objectName;
+    int left;
+    int width;
+    const char* hint;
+    int tag;
+    bool viewGroup;
+    const char* icon;
+    QStringList fallbacks;
+    QStyle::StandardPixmap standard;
+    bool glyphRight;
+};
+
+} // namespace
+
+void TMainForm::CreateToolbar()
+{
+    platform::ensureIconTheme();
+    const ButtonSpec buttons[] = {
+        {&TMainForm::LargeIconsButton, "LargeIconsButton", 6, 25, "Значки", 0, true, "view-list-icons",
+         {QStringLiteral("view-grid")}, QStyle::SP_FileDialogContentsView, false},
+        {&TMainForm::SmallIconsButton, "SmallIconsButton", 31, 25, "Маленькие значки", 1, true, "view-list-compact",
+         {QStringLiteral("view-list-symbolic")}, QStyle::SP_FileDialogListView, false},
+        {&TMainForm::IconListButton, "IconListButton", 56, 25, "Список", 2, true, "view-list",
+         {QStringLiteral("view-list-text")}, QStyle::SP_FileDialogListView, false},
+        {&TMainForm::DetailsButton, "DetailsButton", 81, 25, "Таблица", 3, true, "view-list-details",
+         {QStringLiteral("view-list-tree")}, QStyle::SP_FileDialogDetailedView, false},
+        {&TMainForm::TumbnailsButton, "TumbnailsButton", 107, 25, "Эскизы", 3, true, "view-preview",
+         {QStringLiteral("image-x-generic")}, QStyle::SP_FileDialogInfoView, true},
+        {&TMainForm::ParentButton, "ParentButton", 148, 25, "Переход на один уровень вверх", 0, false, "go-up",
+         {}, QStyle::SP_FileDialogToParent, false},
+        {&TMainForm::CutButton, "CutButton", 182, 25, "Вырезать", 3, false, "edit-cut", {}, QStyle::SP_TrashIcon, true},
+        {&TMainForm::CopyButton, "CopyButton", 208, 25, "Копировать", 3, false, "edit-copy", {},
+         QStyle::SP_FileIcon, true},
+        {&TMainForm::PasteButton, "PasteButton", 234, 25, "Вставить", 3, false, "edit-paste", {},
+         QStyle::SP_DialogSaveButton, true},
+        {&TMainForm::DeleteButton, "DeleteButton", 267, 24, "Удалить", 0, false, "edit-delete", {},
+         QStyle::SP_TrashIcon, false},
+        {&TMainForm::NewFolderButton, "NewFolderButton", 293, 25, "Создать папку", 0, false, "folder-new", {},
+         QStyle::SP_FileDialogNewFolder, false},
+        {&TMainForm::RenameButton, "RenameButton", 319, 25, "Переименовать", 0, false, "edit-rename",
+         {QStringLiteral("document-edit")}, QStyle::SP_FileLinkIcon, false},
+    };
+
+    ViewButtons = new QButtonGroup(this);
+    ViewButtons->setExclusive(true);
+    for (const ButtonSpec& spec : buttons) {
+        auto* button = new QToolButton(Panel1);
+        this->*spec.field = button;
+        const QString hint = QString::fromUtf8(spec.hint);
+        button->setObjectName(QString::fromLatin1(spec.objectName));
+        button->setGeometry(spec.left, 3, spec.width, 24);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus); // the pane that had the focus keeps it
+        button->setIcon(platform::themedIcon(QString::fromLatin1(spec.icon), spec.fallbacks, spec.standard));
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(hint);
+        button->setStatusTip(hint);
+        button->setAccessibleName(hint);
+        button->setProperty("Tag", spec.tag);
+        if (spec.glyphRight)
+            button->setLayoutDirection(Qt::RightToLeft);
+        if (spec.viewGroup) {
+            button->setCheckable(true);
+            ViewButtons->addButton(button);
+        }
+    }
+    LargeIconsButton->setChecked(true);
+}
+
+void TMainForm::CreateMenus()
+{
+    auto addAction = [](QMenu* menu, const char* objectName, const char* caption) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(objectName));
+        return action;
+    };
+    auto addMenu = [](QWidget* parentMenu, const char* objectName, const char* caption) {
+        auto* menu = new QMenu(QString::fromUtf8(caption), parentMenu);
+        menu->setObjectName(QString::fromLatin1(objectName));
+        menu->menuAction()->setObjectName(QString::fromLatin1(objectName));
+        return menu;
+    };
+
+    File1 = addMenu(this, "File1", "Файл ");
+    menuBar()->addMenu(File1);
+    Exit1 = addAction(File1, "Exit1", "Выход");
+    N1 = addMenu(this, "N1", "Информация");
+    menuBar()->addMenu(N1);
+    N2 = addAction(N1, "N2", "О программе ");
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { About(); });
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    MenuItem1 = addAction(PopupMenu, "MenuItem1", "Вырезать");
+    MenuItem2 = addAction(PopupMenu, "MenuItem2", "Копировать");
+    N3 = addAction(PopupMenu, "N3", "Вставить");
+    PopupMenu->addSeparator()->setObjectName(QStringLiteral("N7"));
+    N5 = addAction(PopupMenu, "N5", "Удалить");
+    N9 = addAction(PopupMenu, "N9", "Переименовать");
+    PopupMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    N8 = addMenu(PopupMenu, "N8", "Создать");
+    PopupMenu->addMenu(N8);
+    N6 = addAction(N8, "N6", "Папку");
+
+    // Menu items are announced by their text; the menus themselves by their caption.
+    for (QMenu* menu : {File1, N1, N8})
+        menu->setAccessibleName(menu->title());
+}

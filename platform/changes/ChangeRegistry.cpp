@@ -1,0 +1,309 @@
+#include "platform/changes/ChangeRegistry.h"
+
+#include "platform/changes/InotifyWatcher.h"
+#include "platform/changes/MountWatcher.h"
+#include "platform/changes/ShellChangeEvents.h"
+#include "platform/namespace/ItemData.h"
+#include "platform/namespace/ShellNamespace.h"
+#include "platform/volumes/MountTable.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+QByteArray withoutTrailingSlash(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return slash == 0 && path.size() > 1 ? QByteArray("/") : QByteArray();
+    return path.left(slash);
+}
+
+// Whether the first `count` items of `list` are the items of `prefix`, byte for byte
+// (every object has one canonical list, so equal objects have equal bytes).
+bool startsWithItems(const IdList* list, const IdList* prefix)
+{
+    const std::size_t prefixItems = idlist::itemCount(prefix);
+    if (idlist::itemCount(list) < prefixItems)
+        return false;
+    const std::size_t prefixBytes = idlist::size(prefix) - 2;
+    return prefixBytes == 0 || std::memcmp(list, prefix, prefixBytes) == 0;
+}
+
+bool isFolderEvent(long event)
+{
+    return event == SHCNE_MKDIR || event == SHCNE_RMDIR || event == SHCNE_RENAMEFOLDER || event == SHCNE_UPDATEDIR;
+}
+
+bool isVolumeEvent(long event)
+{
+    return event == SHCNE_DRIVEADD || event == SHCNE_DRIVEREMOVED || event == SHCNE_MEDIAINSERTED
+        || event == SHCNE_MEDIAREMOVED;
+}
+
+} // namespace
+
+ChangeRegistry::ChangeRegistry(std::shared_ptr<const ShellNamespace> ns, std::size_t enumeratedWatchLimit,
+                               QObject* parent)
+    : QObject(parent)
+    , m_ns(std::move(ns))
+    , m_enumeratedWatchLimit(enumeratedWatchLimit)
+{
+    m_inotify = std::make_unique<InotifyWatcher>([this](const std::vector<PathChange>& c) { deliverPaths(c); });
+    m_mounts = std::make_unique<MountWatcher>([this](const std::vector<PathChange>& c) { deliverPaths(c); });
+    IdListBuilder trash;
+    trash.append(item::encode(item::ItemKind::Trash));
+    m_trashIdList = trash.take();
+    if (m_ns)
+        m_ns->setEnumerationObserver([this](const QByteArray& path) { folderEnumerated(path); });
+}
+
+ChangeRegistry::~ChangeRegistry()
+{
+    if (m_ns)
+        m_ns->setEnumerationObserver({});
+}
+
+unsigned long ChangeRegistry::registerFor(const IdList* absolute, bool recursive, long eventMask, Listener listener)
+{
+    if (!absolute || !listener || eventMask == 0)
+        return 0;
+    Registration r{m_nextId++, idlist::copy(absolute), {}, recursive, eventMask, std::move(listener), false};
+    if (!r.idList)
+        return 0;
+    QByteArray path;
+    if (m_ns && m_ns->pathFromIdList(absolute, path))
+        r.path = withoutTrailingSlash(path);
+    if (!r.path.isEmpty())
+        m_inotify->watch(r.path);
+    // The desktop's own entries live in the desktop folder.
+    if (idlist::itemCount(absolute) == 0 && m_ns && !m_ns->places().desktopDir.isEmpty())
+        m_inotify->watch(withoutTrailingSlash(m_ns->places().desktopDir));
+    r.coversTrash = startsWithItems(m_trashIdList.get(), absolute);
+    const unsigned long id = r.id;
+    m_registrations.push_back(std::move(r));
+    updateTrashWatches();
+    return id;
+}
+
+bool ChangeRegistry::deregister(unsigned long id)
+{
+    const auto it = std::find_if(m_registrations.begin(), m_registrations.end(),
+                                 [&](const Registration& r) { return r.id == id; });
+    if (it == m_registrations.end())
+        return false;
+    if (!it->path.isEmpty())
+        m_inotify->unwatch(it->path);
+    if (idlist::itemCount(it->idList.get()) == 0 && m_ns && !m_ns->places().desktopDir.isEmpty())
+        m_inotify->unwatch(withoutTrailingSlash(m_ns->places().desktopDir));
+    m_registrations.erase(it);
+
+    // Enumerated folders no recursive registration covers any more are let go.
+    for (auto recent = m_recent.begin(); recent != m_recent.end();) {
+        if (coveredByRecursive(*recent)) {
+            ++recent;
+            continue;
+        }
+        m_inotify->unwatch(*recent);
+        m_recentIndex.erase(*recent);
+        recent = m_recent.erase(recent);
+    }
+    updateTrashWatches();
+    return true;
+}
+
+bool ChangeRegistry::isWatching(const QByteArray& folder) const
+{
+    return m_inotify->isWatching(withoutTrailingSlash(folder));
+}
+
+void ChangeRegistry::updateTrashWatches()
+{
+    const bool wanted = std::any_of(m_registrations.begin(), m_registrations.end(),
+                                    [](const Registration& r) { return r.coversTrash; });
+    std::vector<QByteArray> folders;
+    if (wanted && m_ns && m_ns->places().trashDirectories) {
+        for (const TrashDirectory& dir : m_ns->places().trashDirectories())
+            folders.push_back(dir.filesDir());
+    }
+    for (const QByteArray& old : m_trashWatches) {
+        if (std::find(folders.begin(), folders.end(), old) == folders.end())
+            m_inotify->unwatch(old);
+    }
+    for (const QByteArray& now : folders) {
+        if (std::find(m_trashWatches.begin(), m_trashWatches.end(), now) == m_trashWatches.end())
+            m_inotify->watch(now);
+    }
+    m_trashWatches = std::move(folders);
+}
+
+bool ChangeRegistry::isTrashPath(const QByteArray& path) const
+{
+    return std::any_of(m_trashWatches.begin(), m_trashWatches.end(),
+                       [&](const QByteArray& files) { return isPathWithin(path, files); });
+}
+
+bool ChangeRegistry::coveredByRecursive(const QByteArray& path) const
+{
+    return std::any_of(m_registrations.begin(), m_registrations.end(), [&](const Registration& r) {
+        if (!r.recursive)
+            return false;
+        if (idlist::itemCount(r.idList.get()) == 0)
+            return true; // the whole namespace
+        return !r.path.isEmpty() && isPathWithin(path, r.path);
+    });
+}
+
+void ChangeRegistry::folderEnumerated(const QByteArray& path)
+{
+    const QByteArray folder = withoutTrailingSlash(path);
+    QMetaObject::invokeMethod(this, [this, folder] { touchEnumerated(folder); }, Qt::QueuedConnection);
+}
+
+void ChangeRegistry::touchEnumerated(const QByteArray& folder)
+{
+    if (folder.isEmpty() || !coveredByRecursive(folder))
+        return;
+    if (const auto known = m_recentIndex.find(folder); known != m_recentIndex.end()) {
+        m_recent.splice(m_recent.begin(), m_recent, known->second);
+        return;
+    }
+    if (!m_inotify->watch(folder))
+        return;
+    m_recent.push_front(folder);
+    m_recentIndex.emplace(folder, m_recent.begin());
+    if (m_recent.size() > m_enumeratedWatchLimit) {
+        const QByteArray oldest = m_recent.back();
+        m_inotify->unwatch(oldest);
+        m_recentIndex.erase(oldest);
+        m_recent.pop_back();
+    }
+}
+
+IdListPtr ChangeRegistry::idListForPath(const QByteArray& path, bool isFolder) const
+{
+    if (!m_ns || path.isEmpty())
+        return {};
+    IdListPtr list;
+    if (SUCCEEDED(m_ns->parsePath(path, list)) && list)
+        return list;
+    const QByteArray parent = parentOf(path);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    IdListPtr parentList;
+    if (parent.isEmpty() || !item::isValidEntryName(name) || FAILED(m_ns->parsePath(parent, parentList)))
+        return {};
+    IdListBuilder builder;
+    builder.appendItems(parentList.get());
+    builder.append(item::encode(item::ItemKind::Entry, isFolder ? item::Directory : 0, name));
+    return builder.take();
+}
+
+ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c) const
+{
+    Change change{c.event, {}, {}, c.path1, c.path2};
+    if (isVolumeEvent(c.event)) {
+        change.item1 = idListForPath(c.path1, true);
+        if (!change.item1) {
+            // A volume that is gone: Computer's item for its mount point.
+            IdListBuilder builder;
+            builder.append(item::encode(item::ItemKind::Computer));
+            builder.append(item::encode(item::ItemKind::Volume, 0, c.path1));
+            change.item1 = builder.take();
+        }
+        return change;
+    }
+    change.item1 = idListForPath(c.path1, isFolderEvent(c.event));
+    if (!c.path2.isEmpty())
+        change.item2 = idListForPath(c.path2, isFolderEvent(c.event));
+    return change;
+}
+
+void ChangeRegistry::deliverPaths(const std::vector<PathChange>& changes)
+{
+    bool trashChanged = false;
+    for (const PathChange& c : changes) {
+        if (isTrashPath(c.path1)) {
+            trashChanged = true;
+            continue;
+        }
+        deliver(changeFromPaths(c));
+    }
+    if (trashChanged)
+        deliver(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
+}
+
+void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
+{
+    // Copies now: the caller's lists may be gone when the change is delivered.
+    auto copy1 = std::make_shared<IdListPtr>(idlist::copy(item1));
+    auto copy2 = std::make_shared<IdListPtr>(idlist::copy(item2));
+    QMetaObject::invokeMethod(
+        this,
+        [this, event, copy1, copy2] {
+            QByteArray path1;
+            QByteArray path2;
+            if (m_ns) {
+                m_ns->pathFromIdList(copy1->get(), path1);
+                m_ns->pathFromIdList(copy2->get(), path2);
+            }
+            deliver(Change{event, std::move(*copy1), std::move(*copy2), withoutTrailingSlash(path1),
+                           withoutTrailingSlash(path2)});
+        },
+        Qt::QueuedConnection);
+}
+
+void ChangeRegistry::postPaths(long event, const QByteArray& path1, const QByteArray& path2)
+{
+    const PathChange change{event, withoutTrailingSlash(path1), withoutTrailingSlash(path2)};
+    QMetaObject::invokeMethod(this, [this, change] { deliverPaths({change}); }, Qt::QueuedConnection);
+}
+
+bool ChangeRegistry::matches(const Registration& r, const Change& change) const
+{
+    const std::size_t depth = idlist::itemCount(r.idList.get());
+    auto byList = [&](const IdList* item) {
+        if (!item || !startsWithItems(item, r.idList.get()))
+            return false;
+        const std::size_t itemDepth = idlist::itemCount(item);
+        return r.recursive || itemDepth == depth || itemDepth == depth + 1;
+    };
+    auto byPath = [&](const QByteArray& path) {
+        if (r.path.isEmpty() || path.isEmpty())
+            return false;
+        if (r.recursive)
+            return isPathWithin(path, r.path);
+        return path == r.path || parentOf(path) == r.path;
+    };
+    return byList(change.item1.get()) || byList(change.item2.get()) || byPath(change.path1) || byPath(change.path2);
+}
+
+void ChangeRegistry::deliver(const Change& change)
+{
+    // Registration numbers first: a listener may register or deregister.
+    std::vector<unsigned long> ids;
+    for (const Registration& r : m_registrations) {
+        if ((change.event & r.mask) && matches(r, change))
+            ids.push_back(r.id);
+    }
+    for (const unsigned long id : ids) {
+        const auto it = std::find_if(m_registrations.begin(), m_registrations.end(),
+                                     [&](const Registration& r) { return r.id == id; });
+        if (it == m_registrations.end())
+            continue;
+        const Listener listener = it->listener; // survives a deregistration inside the call
+        listener(change.event, change.item1.get(), change.item2.get());
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/changes/PathChange.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// Watches folders with inotify and reports what happens in them as path
+// changes, on the thread that owns it, in the order the kernel reported:
+//   create            → SHCNE_CREATE / SHCNE_MKDIR
+//   delete            → SHCNE_DELETE / SHCNE_RMDIR
+//   moved-from + to   → SHCNE_RENAMEITEM / SHCNE_RENAMEFOLDER (old, new)
+//   lone moved-from   → delete;  lone moved-to → create
+//   close after write → SHCNE_UPDATEITEM
+//   attribute change  → SHCNE_ATTRIBUTES
+//   the folder itself deleted or moved away → SHCNE_RMDIR for it
+//   queue overflow    → SHCNE_UPDATEDIR for every watched folder
+// Watches are counted: a folder watched twice needs two unwatch calls.
+class InotifyWatcher : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const std::vector<PathChange>& changes)>;
+
+    explicit InotifyWatcher(Handler handler, QObject* parent = nullptr);
+    ~InotifyWatcher() override;
+
+    bool isValid() const { return m_fd >= 0; }
+
+    // `folder` absolute, without a trailing '/' (except "/"). False when it
+    // cannot be watched (missing, unreadable, or out of watches).
+    bool watch(const QByteArray& folder);
+    void unwatch(const QByteArray& folder);
+    bool isWatching(const QByteArray& folder) const;
+    std::size_t watchCount() const { return m_byPath.size(); }
+
+    // Reads and reports whatever the kernel has queued (normally driven by
+    // the event loop; tests may call it directly).
+    void readEvents();
+
+private:
+    struct Watch {
+        int descriptor;
+        int uses;
+    };
+
+    void forget(int descriptor);
+
+    Handler m_handler;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unordered_map<QByteArray, Watch> m_byPath;
+    std::unordered_map<int, QByteArray> m_byDescriptor;
+};
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/core/IconTheme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStyle>
+
+namespace platform {
+namespace {
+
+QStringList xdgDataDirs()
+{
+    QStringList dirs;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+    dirs << home;
+    const QString system = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    dirs << system.split(u':', Qt::SkipEmptyParts);
+    return dirs;
+}
+
+bool themeInstalled(const QStringList& searchPaths, const QString& theme)
+{
+    if (theme.isEmpty())
+        return false;
+    for (const QString& path : searchPaths) {
+        if (QFileInfo::exists(path + u'/' + theme + QStringLiteral("/index.theme")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ensureIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : xdgDataDirs()) {
+        const QString icons = dir + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QFileInfo(icons).isDir())
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+
+    if (themeInstalled(paths, QIcon::themeName()))
+        return;
+    for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze"), QStringLiteral("hicolor")}) {
+        if (themeInstalled(paths, theme)) {
+            QIcon::setThemeName(theme);
+            return;
+        }
+    }
+}
+
+QIcon themedIcon(const QString& name, const QStringList& fallbacks, int standardPixmap)
+{
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    for (const QString& other : fallbacks) {
+        if (QIcon::hasThemeIcon(other))
+            return QIcon::fromTheme(other);
+    }
+    if (standardPixmap >= 0 && qApp)
+        return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap));
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/namespace/FileNames.h"
+
+#include <QFile>
+
+#include <climits>
+#include <unistd.h>
+
+namespace platform::names {
+
+QByteArray join(QByteArrayView parent, QByteArrayView name)
+{
+    QByteArray path(parent.data(), parent.size());
+    if (!path.endsWith('/'))
+        path += '/';
+    path += name;
+    return path;
+}
+
+QByteArrayView lastComponent(QByteArrayView path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || path.size() == 1)
+        return path;
+    return path.sliced(slash + 1);
+}
+
+QByteArray normalize(QByteArrayView path)
+{
+    if (!path.startsWith('/'))
+        return {};
+    QByteArray out;
+    for (const QByteArrayView part : QByteArray(path.data(), path.size()).split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return {};
+        out += '/';
+        out += part;
+    }
+    return out.isEmpty() ? QByteArray("/") : out;
+}
+
+QSet<QByteArray> readHiddenList(const QByteArray& folderPath)
+{
+    QSet<QByteArray> names;
+    QFile file(QFile::decodeName(join(folderPath, ".hidden")));
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            names.insert(line);
+    }
+    return names;
+}
+
+HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArray* encoded)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+        return E_INVALID_NAME;
+    const QByteArray bytes = QFile::encodeName(name);
+    long maxName = ::pathconf(folderPath.constData(), _PC_NAME_MAX);
+    if (maxName <= 0)
+        maxName = NAME_MAX;
+    if (bytes.size() > maxName)
+        return E_NAME_TOO_LONG;
+    if (encoded)
+        *encoded = bytes;
+    return S_OK;
+}
+
+namespace {
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+} // namespace
+
+int naturalCompare(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            qsizetype si = i, sj = j;
+            while (si < a.size() && a[si] == u'0')
+                ++si;
+            while (sj < b.size() && b[sj] == u'0')
+                ++sj;
+            qsizetype ei = si, ej = sj;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c = QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj)))
+                return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded();
+        const QChar cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+} // namespace platform::names

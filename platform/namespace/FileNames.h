@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
+#include <QString>
+
+#include "platform/namespace/ShellTypes.h"
+
+// Helpers on file names and paths (raw bytes).
+namespace platform::names {
+
+// `parent` + '/' + `name`, without doubling the '/' of the root.
+QByteArray join(QByteArrayView parent, QByteArrayView name);
+// The last component of an absolute path ("/" for the root).
+QByteArrayView lastComponent(QByteArrayView path);
+// An absolute path without empty and "." components and without a trailing
+// '/'; empty when it is not absolute or holds a ".." component.
+QByteArray normalize(QByteArrayView path);
+
+// Names listed in the folder's `.hidden` file, one per line.
+QSet<QByteArray> readHiddenList(const QByteArray& folderPath);
+
+// Whether a name given by a user may become a file name in `folderPath`:
+// S_OK, or E_INVALID_NAME (empty, ".", "..", '/' or NUL inside) or
+// E_NAME_TOO_LONG (longer than the file system allows).
+HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArray* encoded);
+
+// Orders two display names naturally: runs of digits by their value,
+// letters without regard to case. 0 only for texts that are equal this way.
+int naturalCompare(const QString& a, const QString& b);
+
+} // namespace platform::names

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/namespace/IdList.h"
+#include "platform/namespace/ShellFolder.h"
+#include "platform/namespace/ShellTypes.h"
+#include "platform/trash/TrashLocations.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <mutex>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// The mount points the namespace shows: Computer's volumes ("/" and the
+// user-visible local volumes) and Network's mounted network file systems.
+struct VolumeLists {
+    std::vector<QByteArray> userVolumes;
+    std::vector<QByteArray> networkMounts;
+};
+
+// Where the namespace finds the user's places. Built from the system by
+// fromSystem(); tests build their own around a temporary tree. The
+// functions are called whenever a folder is enumerated or a path parsed,
+// from any thread.
+struct NamespacePlaces {
+    QByteArray home;       // absolute
+    QByteArray desktopDir; // XDG desktop folder; its entries appear on the desktop (empty: none)
+    std::function<VolumeLists()> volumes;
+    std::function<std::vector<TrashDirectory>()> trashDirectories;
+    std::map<int, QByteArray> specialFolders; // CSIDL_* of file-system special folders → path
+
+    // The current user's places: $HOME (or the password database), the XDG
+    // user directories, the live mount table and the existing trash folders.
+    static NamespacePlaces fromSystem();
+};
+
+// The namespace: the desktop and everything below it (Computer with its
+// volumes, the home folder, Network, the Trash, the desktop folder's
+// entries, file-system folders). Immutable once made; shared by every
+// engine object and thread.
+class ShellNamespace : public std::enable_shared_from_this<ShellNamespace> {
+public:
+    // Null when the places are unusable (no absolute home folder).
+    static std::shared_ptr<ShellNamespace> create(NamespacePlaces places);
+
+    const NamespacePlaces& places() const { return m_places; }
+    std::shared_ptr<ShellFolder> desktop() const;
+
+    // The folder an absolute list names.
+    HRESULT bind(const IdList* absolute, std::shared_ptr<ShellFolder>& out) const;
+    // The canonical list of an absolute path (the deepest place that holds
+    // it: a desktop entry, a network mount, the home folder or a volume).
+    HRESULT parsePath(const QByteArray& absolutePath, IdListPtr& out) const;
+    // The location of a special folder (CSIDL_*); E_FAIL when this system has none.
+    HRESULT specialFolderLocation(int csidl, IdListPtr& out) const;
+    // The file-system path an absolute list names ("/media/stick/" with a
+    // '/' for a volume root); false for the desktop and virtual objects.
+    bool pathFromIdList(const IdList* absolute, QByteArray& path) const;
+    // Whether `path` (with or without a trailing '/') is the mount point of
+    // one of the volumes Computer or Network shows.
+    bool isVolumeRoot(const QByteArray& path) const;
+
+    // Display names of the virtual objects.
+    static QString computerName();
+    static QString homeName();
+    static QString networkName();
+    static QString trashName();
+
+    // Told of every file-system folder an enumeration starts on, from the
+    // enumerating thread (the change registry watches such folders).
+    using EnumerationObserver = std::function<void(const QByteArray& folderPath)>;
+    void setEnumerationObserver(EnumerationObserver observer) const;
+    void folderEnumerated(const QByteArray& folderPath) const;
+
+private:
+    explicit ShellNamespace(NamespacePlaces places);
+
+    NamespacePlaces m_places;
+    std::shared_ptr<ShellFolder> m_desktop;
+    mutable std::mutex m_observerMutex;
+    mutable EnumerationObserver m_enumerationObserver;
+};
+
+} // namespace platform

@@ -1,0 +1,401 @@
+#include "shell/ShellScout.h"
+
+#include "shell/PathHelpers.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include <vector>
+
+namespace {
+
+QChar upperAscii(QChar c)
+{
+    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+}
+
+// The recursive wildcard rules, remembered per position pair so that masks
+// with many stars stay linear in practice.
+class MaskMatcher {
+public:
+    MaskMatcher(const QString& name, const QString& mask)
+        : m_name(name), m_mask(mask), m_memo((name.size() + 1) * (mask.size() + 1), -1)
+    {
+    }
+
+    bool match(qsizetype n, qsizetype m)
+    {
+        signed char& known = m_memo[n * (m_mask.size() + 1) + m];
+        if (known >= 0)
+            return known != 0;
+        const bool result = compute(n, m);
+        known = result ? 1 : 0;
+        return result;
+    }
+
+private:
+    bool compute(qsizetype n, qsizetype m)
+    {
+        const bool nameEnd = n >= m_name.size();
+        const bool maskEnd = m >= m_mask.size();
+        if (m + 1 == m_mask.size() && m_mask[m] == u'*')
+            return true;
+        if (nameEnd && !maskEnd)
+            return false;
+        if (nameEnd && maskEnd)
+            return true;
+        if (maskEnd)
+            return false;
+        const QChar c = m_mask[m];
+        if (c == u'*')
+            return match(n, m + 1) || match(n + 1, m);
+        if (c == u'?')
+            return match(n + 1, m + 1);
+        return upperAscii(c) == upperAscii(m_name[n]) && match(n + 1, m + 1);
+    }
+
+    const QString& m_name;
+    const QString& m_mask;
+    std::vector<signed char> m_memo;
+};
+
+} // namespace
+
+bool MatchesMask(const QString& Name, const QString& Mask)
+{
+    MaskMatcher matcher(Name, Mask);
+    return matcher.match(0, 0);
+}
+
+TShellScout::TShellScout(QObject* AOwner)
+    : QObject(AOwner)
+{
+    FFilterMasks << QStringLiteral("*");
+    SetFolder(QString());
+    ReadOnly = false;
+    FShowErrorMessages = true;
+    FShowContextMenuOnTop = false;
+}
+
+TShellScout::~TShellScout() = default;
+
+void TShellScout::Loaded()
+{
+    FLoaded = true;
+}
+
+QString TShellScout::GetVersion() const
+{
+    return QStringLiteral("TShellScout V3.11");
+}
+
+QWidget* TShellScout::GetOwnerWindow() const
+{
+    if (!FShowErrorMessages)
+        return nullptr;
+    if (auto* owner = qobject_cast<QWidget*>(parent()); owner && FLoaded)
+        return owner;
+    return nullptr; // the application has no main handle of its own here
+}
+
+// ---- Binding ----------------------------------------------------------------
+
+void TShellScout::SetFolder(const QString& Path)
+{
+    if (!Path.isEmpty() && Path == FFolder) // case-sensitive, as the file system
+        return;
+    const QString old = FFolder;
+    FFolder = Path;
+    const IdListPtr pidl = Path.isEmpty() ? SpecialFolderLocation(platform::CSIDL_DRIVES) : PathToPidl(nullptr, Path);
+    if (!pidl) {
+        FFolder = old;
+        throw EShellScoutError(QStringLiteral("Cannot Find Folder: ") + Path);
+    }
+    FFolder = AddBackslash(FFolder);
+    SetFolderIDList(pidl.get());
+}
+
+void TShellScout::SetFolderIDList(PCItemIDList Pidl)
+{
+    // Keep the old list alive while Pidl may point into it.
+    const IdListPtr old = std::move(FFolderIDList);
+    if (!Pidl)
+        return;
+    std::shared_ptr<platform::ShellFolder> folder;
+    ShellEngine* engine = ShellEngine::current();
+    if (engine && engine->desktop() && SameIDList(Pidl, DesktopIDList())) {
+        folder = engine->desktop();
+        Pidl = DesktopIDList();
+    } else if (!ShellDesktop() || platform::FAILED(ShellDesktop()->bindToObject(Pidl, folder)) || !folder) {
+        throw EShellScoutError(QStringLiteral("ShellScout.SetFolderIDList: Desktop.BindToObject: Could not get Folder"));
+    }
+    FShellFolder = std::move(folder);
+    FEnumList.reset();
+    FFolderIDList = CopyPidl(Pidl);
+    SetObjectIDList(nullptr);
+    QByteArray path;
+    FFolder = ShellSpace()->pathFromIdList(FFolderIDList.get(), path) ? AddBackslash(QFile::decodeName(path)) : QString();
+}
+
+bool TShellScout::SetSpecialFolder(TZibShellFolder Value)
+{
+    if (Value < 0 || Value >= SpecialFolderCount)
+        return false;
+    const IdListPtr location = SpecialFolderLocation(SpecialFolderCSIDLs[Value]);
+    if (!location)
+        return false;
+    try {
+        SetFolderIDList(location.get());
+    } catch (const EShellScoutError&) {
+        return false;
+    }
+    return true;
+}
+
+IdListPtr TShellScout::GetFolderIDList() const
+{
+    return CopyPidl(FFolderIDList.get());
+}
+
+TZibShellFolder TShellScout::GetFolderSpecialFolder() const
+{
+    return GetSpecialFolderKind(FFolderIDList.get());
+}
+
+// ---- Navigation -------------------------------------------------------------
+
+bool TShellScout::GoUp()
+{
+    const IdListPtr folder = CopyPidl(FFolderIDList.get());
+    SetAbsoluteIDList(folder.get());
+    return true;
+}
+
+void TShellScout::SetAbsoluteIDList(PCItemIDList Pidl)
+{
+    if (!Pidl)
+        return;
+    const unsigned count = GetPidlItemCount(Pidl);
+    if (count == 0) {
+        SetFolderIDList(DesktopIDList());
+        takeObject(platform::idlist::empty());
+        return;
+    }
+    const IdListPtr parent = platform::idlist::prefix(Pidl, count - 1);
+    IdListPtr last = GetPidlItem(Pidl, count - 1);
+    SetFolderIDList(parent.get());
+    takeObject(std::move(last));
+}
+
+bool TShellScout::EnterFolder()
+{
+    if (!IsFolder())
+        return false;
+    const IdListPtr target = CopyPidl(GetAbsoluteObjectIDList());
+    SetFolderIDList(target.get());
+    return FShellFolder != nullptr;
+}
+
+// ---- The current object -----------------------------------------------------
+
+void TShellScout::takeObject(IdListPtr object)
+{
+    FObjectIDList = std::move(object);
+    FAbsoluteIDList.reset();
+    FHasSubFolders = -1;
+}
+
+void TShellScout::SetObjectIDList(PCItemIDList Pidl)
+{
+    takeObject(CopyPidl(Pidl));
+}
+
+IdListPtr TShellScout::GetObjectIDList() const
+{
+    return CopyPidl(FObjectIDList.get());
+}
+
+PCItemIDList TShellScout::GetAbsoluteObjectIDList()
+{
+    if (!FAbsoluteIDList)
+        FAbsoluteIDList = FObjectIDList ? ConcatPidls(FFolderIDList.get(), FObjectIDList.get()) : CopyPidl(FFolderIDList.get());
+    return FAbsoluteIDList.get();
+}
+
+TZibShellFolder TShellScout::GetObjectSpecialFolder()
+{
+    return GetSpecialFolderKind(GetAbsoluteObjectIDList());
+}
+
+QString TShellScout::GetObjectName()
+{
+    if (!FFolderIDList || !FObjectIDList || !FShellFolder)
+        return {};
+    QByteArray fileName;
+    if (FShellFolder->fileNameOf(FObjectIDList.get(), fileName) && !fileName.isEmpty())
+        return QFile::decodeName(fileName);
+    PCItemIDList absolute = GetAbsoluteObjectIDList();
+    if (GetPidlItemCount(absolute) < 2)
+        return {};
+    QByteArray path;
+    if (ShellSpace() && ShellSpace()->pathFromIdList(absolute, path) && path.endsWith('/'))
+        return QFile::decodeName(path); // a volume root keeps its full form with the '/'
+    const QString text = QFile::decodeName(path);
+    const QString last = text.mid(text.lastIndexOf(u'/') + 1);
+    return last.isEmpty() ? GetNetResourceName() : last;
+}
+
+QString TShellScout::GetNetResourceName() const
+{
+    return {}; // network places here are mounted file systems, named by their paths
+}
+
+void TShellScout::SetObjectName(const QString& Name)
+{
+    if (Name.isEmpty()) {
+        SetObjectIDList(nullptr);
+        return;
+    }
+    QString name = Name;
+    if (name.endsWith(u'/') && !IsDrivePath(name))
+        name.chop(1);
+    if (!name.contains(u'/')) {
+        takeObject(PathToPidl(FShellFolder.get(), name));
+        if (FObjectIDList)
+            return;
+        // Not a parsable name: look for it among the objects (display name or file name).
+        while (NextObject()) {
+            if (GetDisplayName() == name || ObjectName() == name) {
+                FEnumList.reset();
+                return;
+            }
+        }
+        throw EShellScoutError(QStringLiteral("Error! Cannot find Object \"%1\" in Folder \"%2\"").arg(name, FFolder));
+    }
+    if (IsDrivePath(name)) {
+        SetFolder(name);
+        GoUp();
+        return;
+    }
+    const qsizetype slash = name.lastIndexOf(u'/');
+    SetFolder(name.left(slash + 1));
+    SetObjectName(name.mid(slash + 1));
+}
+
+// ---- Enumeration and filter ---------------------------------------------------
+
+bool TShellScout::NextObject()
+{
+    using namespace platform;
+    if (!FEnumList) {
+        if (!FShellFolder)
+            return false;
+        if (FAILED(FShellFolder->enumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, FEnumList))
+            || !FEnumList) {
+            FEnumList.reset();
+            return false;
+        }
+    }
+    try {
+        for (;;) {
+            IdListPtr item;
+            if (FEnumList->next(item) != S_OK) {
+                FEnumList.reset();
+                return false;
+            }
+            takeObject(std::move(item));
+            if (FFileSystemOnly && GetAttributes(SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR) == 0) {
+                const bool passes = ObjectName().left(7).toUpper() == u"RECYCLE"
+                    || GetObjectSpecialFolder() == SF_DRIVES || GetObjectSpecialFolder() == SF_NETWORK
+                    || GetFolderSpecialFolder() == SF_NETWORK;
+                if (!passes)
+                    continue;
+            }
+            if (MatchesFilter())
+                return true;
+        }
+    } catch (...) {
+        FEnumList.reset();
+        return false;
+    }
+}
+
+bool TShellScout::MatchesFilter()
+{
+    if (IsFolder())
+        return true;
+    QString name;
+    bool haveName = false;
+    for (const QString& mask : std::as_const(FFilterMasks)) {
+        if (mask == u"*")
+            return true; // matches any name; no need to read it
+        if (!haveName) {
+            name = ObjectName();
+            haveName = true;
+        }
+        if (MatchesMask(name, mask))
+            return true;
+    }
+    return false;
+}
+
+void TShellScout::SetFilter(const QString& Value)
+{
+    FFilterMasks.clear();
+    QString rest = Value.isEmpty() ? QStringLiteral("*;") : Value;
+    if (!rest.endsWith(u';'))
+        rest += u';';
+    qsizetype start = 0;
+    for (qsizetype sep; (sep = rest.indexOf(u';', start)) >= 0; start = sep + 1)
+        FFilterMasks << rest.mid(start, sep - start);
+}
+
+QString TShellScout::GetFilter() const
+{
+    QString text;
+    for (const QString& mask : FFilterMasks)
+        text += mask + u';';
+    text.chop(1);
+    return text;
+}
+
+// ---- Questions about the current object -----------------------------------------
+
+unsigned TShellScout::GetAttributes(unsigned Mask)
+{
+    if (!FShellFolder)
+        return 0;
+    const platform::IdList* items[] = {FObjectIDList.get()};
+    platform::SFGAOF value = Mask;
+    return FShellFolder->getAttributesOf(items, value) == platform::S_OK ? value : 0;
+}
+
+bool TShellScout::IsFolder()
+{
+    if (!FShellFolder)
+        return true;
+    const platform::IdList* items[] = {FObjectIDList.get()};
+    platform::SFGAOF value = platform::SFGAO_FOLDER;
+    FShellFolder->getAttributesOf(items, value); // a refused question counts as a folder
+    return (value & platform::SFGAO_FOLDER) != 0;
+}
+
+bool TShellScout::IsHidden()
+{
+    return (GetAttributes(platform::SFGAO_HIDDEN) & platform::SFGAO_HIDDEN) != 0;
+}
+
+bool TShellScout::IsLink()
+{
+    return (GetAttributes(platform::SFGAO_LINK) & platform::SFGAO_LINK) != 0;
+}
+
+QString TShellScout::GetDisplayName()
+{
+    if (!FObjectIDList || !FShellFolder)
+        return {};
+    QString name;
+    if (platform::FAILED(FShellFolder->getDisplayNameOf(FObjectIDList.get(), platform::SHGDN_NORMAL, name)) || name.isEmpty())
+        return ObjectName();
+    return name;
+}
