@@ -179,8 +179,9 @@ TEST_F(Faults, InjectedFailuresLeaveNoPartialFiles)
         for (const QByteArray& name : {QByteArray("folder/f"), QByteArray("plain")}) {
             bool ok = false;
             const QByteArray copy = readFile(dst + "/" + name, &ok);
-            if (ok)
+            if (ok) {
                 EXPECT_EQ(copy, readFile(src + "/" + name)) << "partial " << name.constData();
+            }
         }
         EXPECT_EQ(readFile(src + "/plain"), pattern(300000, 7));
     }
@@ -245,10 +246,12 @@ TEST_F(Faults, CancellingAtSeveralPointsLosesNothing)
                 const QByteArray s = readFile(src + "/" + name, &atSource);
                 const QByteArray d = readFile(volume.path() + "/" + name, &atDest);
                 EXPECT_TRUE(atSource || atDest) << name.constData() << " lost";
-                if (atSource)
+                if (atSource) {
                     EXPECT_EQ(s, content);
-                if (atDest)
+                }
+                if (atDest) {
                     EXPECT_EQ(d, content);
+                }
             }
         }
     }
@@ -328,8 +331,12 @@ TEST_F(Faults, KilledMidMoveLeavesEveryItemWholeSomewhere)
             const QByteArray s = readFile(src + "/" + name, &atSource);
             const QByteArray d = readFile(volume.path() + "/" + name, &atDest);
             EXPECT_TRUE(atSource || atDest) << name.constData() << " lost";
-            if (atSource) EXPECT_EQ(s, content) << name.constData() << " damaged at the source";
-            if (atDest) EXPECT_EQ(d, content) << name.constData() << " partial under its own name";
+            if (atSource) {
+                EXPECT_EQ(s, content) << name.constData() << " damaged at the source";
+            }
+            if (atDest) {
+                EXPECT_EQ(d, content) << name.constData() << " partial under its own name";
+            }
             EXPECT_TRUE((atSource && s == content) || (atDest && d == content)) << name.constData();
         }
     }
