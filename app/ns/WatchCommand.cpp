@@ -18,7 +18,7 @@ namespace {
 
 int g_interruptPipe[2] = {-1, -1};
 
-extern "C" void onInterrupt(int)
+void onWatchInterrupt(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_interruptPipe[1], &byte, 1);
@@ -34,7 +34,7 @@ public:
         m_notifier = std::make_unique<QSocketNotifier>(g_interruptPipe[0], QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
         struct sigaction action {};
-        action.sa_handler = &onInterrupt;
+        action.sa_handler = &onWatchInterrupt;
         ::sigaction(SIGINT, &action, &m_oldInt);
         ::sigaction(SIGTERM, &action, &m_oldTerm);
     }

@@ -1,5 +1,6 @@
 // zavel-ns: the namespace engine on the command line, for administrators and tests.
 #include "app/ns/NsCommand.h"
+#include "app/nsfile/FileCommands.h"
 #include "shell/ShellGlobals.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,16 @@
 
 int main(int argc, char* argv[])
 {
+    // File commands take their paths as raw bytes: a name that is not
+    // valid UTF-8 must reach the file operations unchanged.
+    if (argc > 1 && nsfile::isFileCommand(QString::fromLocal8Bit(argv[1]))) {
+        QCoreApplication application(argc, argv);
+        QList<QByteArray> arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QByteArray(argv[i]);
+        return nsfile::runFileCommand(arguments);
+    }
+
     const ShellEngine shellEngine;
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
