@@ -1,6 +1,10 @@
 #include "shell/ShellGlobals.h"
 
+#include "platform/changes/ChangeRegistry.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <cstring>
 
@@ -48,7 +52,21 @@ ShellEngine::ShellEngine(std::shared_ptr<platform::ShellNamespace> shellNamespac
 
 ShellEngine::~ShellEngine()
 {
+    m_changesMade.store(nullptr);
+    m_changes.reset();
     g_current = m_previous;
+}
+
+platform::ChangeRegistry* ShellEngine::changeRegistry() const
+{
+    if (platform::ChangeRegistry* made = m_changesMade.load())
+        return made;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!m_namespace || !app || QThread::currentThread() != app->thread())
+        return nullptr;
+    m_changes = std::make_unique<platform::ChangeRegistry>(m_namespace);
+    m_changesMade.store(m_changes.get());
+    return m_changes.get();
 }
 
 ShellEngine* ShellEngine::current()

@@ -6,8 +6,13 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+
+namespace platform {
+class ChangeRegistry;
+}
 
 // Identifier lists as the engine and the views pass them. Lists that an
 // operation returns are new and belong to the caller (an owning IdListPtr);
@@ -53,10 +58,17 @@ public:
     static ShellEngine* current();
     const std::shared_ptr<platform::ShellNamespace>& shellNamespace() const { return m_namespace; }
     const std::shared_ptr<platform::ShellFolder>& desktop() const { return m_desktop; }
+    // The change registry of this engine, made on first use on the
+    // application's thread (it watches through that thread's event loop);
+    // null when the namespace did not start, and from other threads until
+    // the application's thread has made it.
+    platform::ChangeRegistry* changeRegistry() const;
 
 private:
     std::shared_ptr<platform::ShellNamespace> m_namespace;
     std::shared_ptr<platform::ShellFolder> m_desktop;
+    mutable std::unique_ptr<platform::ChangeRegistry> m_changes;
+    mutable std::atomic<platform::ChangeRegistry*> m_changesMade{nullptr};
     ShellEngine* m_previous = nullptr;
 };
 

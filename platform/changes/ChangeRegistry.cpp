@@ -85,8 +85,10 @@ unsigned long ChangeRegistry::registerFor(const IdList* absolute, bool recursive
     QByteArray path;
     if (m_ns && m_ns->pathFromIdList(absolute, path))
         r.path = withoutTrailingSlash(path);
-    if (!r.path.isEmpty())
-        m_inotify->watch(r.path);
+    // A folder that cannot be watched (gone, unreadable, out of watches)
+    // cannot be registered: the caller learns it has no live updates.
+    if (!r.path.isEmpty() && !m_inotify->watch(r.path))
+        return 0;
     // The desktop's own entries live in the desktop folder.
     if (idlist::itemCount(absolute) == 0 && m_ns && !m_ns->places().desktopDir.isEmpty())
         m_inotify->watch(withoutTrailingSlash(m_ns->places().desktopDir));

@@ -43,7 +43,7 @@ public:
     ~ChangeRegistry() override;
 
     // A registration number, or 0 when nothing can be registered (no list,
-    // no listener, an empty mask).
+    // no listener, an empty mask, a file-system folder that cannot be watched).
     unsigned long registerFor(const IdList* absolute, bool recursive, long eventMask, Listener listener);
     // False when `id` is not registered.
     bool deregister(unsigned long id);

@@ -1,0 +1,137 @@
+#include "platform/widgets/ItemControl.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace platform {
+
+ItemControl::ItemControl(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+QWidget* ItemControl::viewport() const
+{
+    QAbstractItemView* view = activeView();
+    return view ? view->viewport() : nullptr;
+}
+
+void ItemControl::attachView(QAbstractItemView* view)
+{
+    m_views.push_back(view);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    view->viewport()->setAcceptDrops(m_dropTarget);
+}
+
+void ItemControl::setDropTarget(bool on)
+{
+    m_dropTarget = on;
+    for (QAbstractItemView* view : m_views)
+        view->viewport()->setAcceptDrops(on);
+}
+
+bool ItemControl::keyDown(QKeyEvent& event)
+{
+    return onKeyDown && onKeyDown(event);
+}
+
+bool ItemControl::mouseDown(QMouseEvent& event)
+{
+    return onMouseDown && onMouseDown(event);
+}
+
+void ItemControl::contextMenu(QPoint pos, bool fromKeyboard)
+{
+    emit contextMenuRequested(pos, fromKeyboard);
+}
+
+void ItemControl::beginDrag(Qt::MouseButton button)
+{
+    emit dragStartRequested(button);
+}
+
+bool ItemControl::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    const bool isViewport = qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr
+        && static_cast<QAbstractItemView*>(widget->parentWidget())->viewport() == widget;
+
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!isViewport) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            return keyDown(*key) || viewKeyPressed(*key);
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (isViewport) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QMouseEvent mapped(mouse->type(), widget->mapTo(this, mouse->position().toPoint()), mouse->scenePosition(),
+                               mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                               mouse->pointingDevice());
+            return mouseDown(mapped) || viewMousePressed(mapped);
+        }
+        return false;
+    case QEvent::ContextMenu: {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        contextMenu(widget->mapTo(this, menu->pos()), menu->reason() == QContextMenuEvent::Keyboard);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return isViewport && m_dropTarget && forwardDragEvent(widget, event);
+    default:
+        return false;
+    }
+}
+
+bool ItemControl::forwardDragEvent(QWidget* from, QEvent* event)
+{
+    if (event->type() == QEvent::DragLeave) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(this, &leave);
+        return true;
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QPointF pos = from->mapTo(this, drop->position().toPoint());
+    if (event->type() == QEvent::Drop) {
+        QDropEvent mapped(pos, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
+        mapped.setDropAction(drop->proposedAction());
+        mapped.setAccepted(false);
+        QCoreApplication::sendEvent(this, &mapped);
+        drop->setDropAction(mapped.dropAction());
+        drop->setAccepted(mapped.isAccepted());
+        return true;
+    }
+    const QPoint point = pos.toPoint();
+    if (event->type() == QEvent::DragEnter) {
+        QDragEnterEvent mapped(point, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
+        mapped.setAccepted(false);
+        QCoreApplication::sendEvent(this, &mapped);
+        drop->setDropAction(mapped.dropAction());
+        drop->setAccepted(mapped.isAccepted());
+        return true;
+    }
+    QDragMoveEvent mapped(point, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
+    mapped.setAccepted(false);
+    QCoreApplication::sendEvent(this, &mapped);
+    drop->setDropAction(mapped.dropAction());
+    drop->setAccepted(mapped.isAccepted());
+    return true;
+}
+
+} // namespace platform

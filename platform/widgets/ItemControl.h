@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/widgets/ItemViews.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+class QMouseEvent;
+
+namespace platform {
+
+// What the list and tree controls share: they own item views but present
+// themselves as one control. Key presses, mouse presses, context-menu
+// requests, drag starts and drop events of their views reach the control
+// first, with positions in the control's own coordinates.
+class ItemControl : public QWidget, protected ViewHost {
+    Q_OBJECT
+public:
+    // Called before the view handles a key; true consumes the key.
+    std::function<bool(QKeyEvent&)> onKeyDown;
+    // Called before the view handles a mouse press or double click (the
+    // event's position is in control coordinates); true consumes it.
+    std::function<bool(QMouseEvent&)> onMouseDown;
+
+    // Drag-and-drop events over the views reach this control's own
+    // dragEnterEvent / dragMoveEvent / dragLeaveEvent / dropEvent.
+    void setDropTarget(bool on);
+    bool isDropTarget() const { return m_dropTarget; }
+
+    // The view that shows the items now, and its viewport.
+    virtual QAbstractItemView* activeView() const = 0;
+    QWidget* viewport() const;
+
+signals:
+    // A context menu was asked for at `pos` (control coordinates) with the
+    // mouse, or from the keyboard (then `pos` is where the view suggests).
+    void contextMenuRequested(QPoint pos, bool fromKeyboard);
+    // The user started dragging selected items with this button.
+    void dragStartRequested(Qt::MouseButton button);
+
+protected:
+    explicit ItemControl(QWidget* parent);
+
+    void attachView(QAbstractItemView* view);
+
+    virtual bool keyDown(QKeyEvent& event);
+    virtual bool mouseDown(QMouseEvent& event);
+    virtual void contextMenu(QPoint pos, bool fromKeyboard);
+    virtual void beginDrag(Qt::MouseButton button);
+    // Hooks for the subclasses, after keyDown / mouseDown did not consume.
+    virtual bool viewKeyPressed(QKeyEvent&) { return false; }
+    virtual bool viewMousePressed(QMouseEvent&) { return false; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void viewStartsDrag(Qt::MouseButton button) override { beginDrag(button); }
+
+private:
+    bool forwardDragEvent(QWidget* from, QEvent* event);
+
+    std::vector<QAbstractItemView*> m_views; // children of this control
+    bool m_dropTarget = false;
+};
+
+} // namespace platform

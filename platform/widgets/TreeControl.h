@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/widgets/ItemControl.h"
+#include "platform/widgets/ItemRoles.h"
+#include "platform/widgets/TreeModel.h"
+#include "platform/widgets/TreeNode.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QItemSelectionModel;
+
+namespace platform {
+
+class HostedTreeView;
+class ImageList;
+class ItemDelegate;
+
+struct TreeHit {
+    TreeNode* node = nullptr;   // set for every part of the node's row
+    ItemPart part = ItemPart::Nowhere;
+};
+
+// The node-based tree control: nodes with text, normal and selected image,
+// overlay, state image, "has children" (an expand button before children
+// exist), ghosted state and a record of the caller's. A QTreeView over a
+// model of its own, no widget per node, single selection.
+//
+// Expansion asks canExpand / onExpanding before a node opens, however it is
+// opened (button, keyboard, double click, expand()): the hook may create
+// the children, which are then there when the node shows open, or refuse.
+class TreeControl : public ItemControl {
+    Q_OBJECT
+public:
+    explicit TreeControl(QWidget* parent = nullptr);
+    ~TreeControl() override;
+
+    // Nodes; `parent` nullptr means top level.
+    int topLevelCount() const { return m_model->topLevelCount(); }
+    TreeNode* topLevel(int i) const { return m_model->topLevel(i); }
+    TreeNode* firstNode() const { return topLevel(0); }
+    TreeNode& addNode(TreeNode* parent, const QString& text);
+    TreeNode& insertNode(TreeNode* parent, int position, const QString& text);
+    void deleteNode(TreeNode& node) { m_model->remove(node); }
+    void clear() { m_model->clear(); }
+    void sortTopLevel(const TreeNode::Compare& compare, bool recurse = false);
+    // Suspends drawing while many nodes change.
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return m_updateDepth > 0; }
+    // All nodes, expanded or not.
+    int nodeCount() const;
+    // The node after `node` in a walk of the whole tree, parents before
+    // children (nullptr starts the walk; nullptr after the last node).
+    TreeNode* nextNode(const TreeNode* node) const;
+
+    // Expansion
+    bool expand(TreeNode& node);
+    bool collapse(TreeNode& node);
+    // Expands every ancestor (asking each) and scrolls the node into view.
+    void makeVisible(TreeNode& node);
+
+    // Selection (single)
+    TreeNode* selected() const;
+    void setSelected(TreeNode* node);
+    // A right click selects the node under the mouse (off: it only shows
+    // the context menu, the selection stays).
+    bool rightClickSelect() const { return m_rightClickSelect; }
+    void setRightClickSelect(bool on) { m_rightClickSelect = on; }
+
+    // Appearance
+    void setImages(ImageList* images);
+    void setStateImages(ImageList* images);
+    ImageList* images() const { return m_images; }
+    ImageList* stateImages() const { return m_stateImages; }
+    // Buttons and lines for top-level nodes.
+    void setShowRoot(bool on);
+    bool showRoot() const;
+    void setIndent(int pixels);
+    int indent() const;
+
+    // Editing
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool on);
+    bool editText(TreeNode& node);
+    bool isEditing() const;
+
+    // Geometry, in this control's coordinates
+    TreeNode* nodeAt(QPoint pos) const;  // only on the state image, icon or text
+    TreeHit hitTest(QPoint pos) const;
+    QRect nodeRect(const TreeNode& node, ItemRect kind = ItemRect::Bounds) const;
+
+    QAbstractItemView* activeView() const override;
+
+    // Hooks for owners (a subclass overrides the virtual functions below).
+    std::function<void(TreeNode&)> onNodeFirstShown;
+    std::function<bool(TreeNode&)> onExpanding;   // false refuses
+    std::function<bool(TreeNode&)> onCollapsing;  // false refuses
+    std::function<bool(TreeNode&)> onCanEdit;
+    std::function<bool(TreeNode&, QString&)> onEdited;
+    std::function<void(TreeNode&)> onDeletion;
+
+signals:
+    // The selected node changed (nullptr: none).
+    void selectionChanged(platform::TreeNode* node);
+    void nodeChanged(platform::TreeNode* node, platform::ItemChange change);
+    void expanded(platform::TreeNode* node);
+    void collapsed(platform::TreeNode* node);
+
+protected:
+    virtual void loadNodeInfo(TreeNode& node);
+    virtual bool canExpand(TreeNode& node);
+    virtual bool canCollapse(TreeNode& node);
+    virtual bool canEdit(TreeNode& node);
+    virtual bool edited(TreeNode& node, QString& text);
+    virtual void deleting(TreeNode& node);
+    virtual void change(TreeNode* node);
+
+    bool viewMayEdit(const QModelIndex& index) override;
+    bool viewMousePressed(QMouseEvent& event) override;
+
+private:
+    void viewExpanded(const QModelIndex& index);
+    void viewCollapsed(const QModelIndex& index);
+    void currentMoved(const QModelIndex& current);
+    QStyleOptionViewItem optionFor(const QModelIndex& index) const;
+
+    TreeModel* m_model;
+    QItemSelectionModel* m_selection;
+    ItemDelegate* m_delegate;
+    HostedTreeView* m_view;
+    QPointer<ImageList> m_images;
+    QPointer<ImageList> m_stateImages;
+    TreeNode* m_approved = nullptr; // expansion already allowed by the hook
+    TreeNode* m_reported = nullptr; // last node reported as selected
+    int m_updateDepth = 0;
+    bool m_rightClickSelect = false;
+    bool m_readOnly = false;
+    bool m_undoing = false;
+};
+
+} // namespace platform

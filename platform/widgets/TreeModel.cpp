@@ -1,0 +1,276 @@
+#include "platform/widgets/TreeModel.h"
+
+#include "platform/widgets/ItemRoles.h"
+
+#include <algorithm>
+
+namespace platform {
+
+TreeModel::TreeModel(QObject* parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+TreeModel::~TreeModel() = default;
+
+std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(TreeNode* parent)
+{
+    return parent ? parent->m_children : m_topLevel;
+}
+
+const std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(const TreeNode* parent) const
+{
+    return parent ? parent->m_children : m_topLevel;
+}
+
+void TreeModel::renumber(std::vector<std::unique_ptr<TreeNode>>& siblings, int from)
+{
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < siblings.size(); ++i)
+        siblings[i]->m_row = static_cast<int>(i);
+}
+
+TreeNode* TreeModel::topLevel(int i) const
+{
+    if (i < 0 || i >= topLevelCount())
+        return nullptr;
+    return m_topLevel[static_cast<size_t>(i)].get();
+}
+
+TreeNode& TreeModel::insert(TreeNode* parent, int position, const QString& text)
+{
+    auto& siblings = siblingsOf(parent);
+    position = std::clamp(position, 0, static_cast<int>(siblings.size()));
+    std::unique_ptr<TreeNode> record(new TreeNode(*this, parent, text));
+    TreeNode& node = *record;
+    beginInsertRows(parent ? indexOf(*parent) : QModelIndex(), position, position);
+    siblings.insert(siblings.begin() + position, std::move(record));
+    renumber(siblings, position);
+    endInsertRows();
+    // A node that gets a child shows its button (as it would have to anyway).
+    if (parent && !parent->hasChildren())
+        parent->setHasChildren(true);
+    return node;
+}
+
+void TreeModel::announceDeletion(TreeNode& node)
+{
+    for (const auto& child : node.m_children)
+        announceDeletion(*child);
+    if (nodeDeleting)
+        nodeDeleting(node);
+    if (m_filling == &node)
+        m_filling = nullptr;
+    if (m_editing == &node)
+        m_editing = nullptr;
+}
+
+void TreeModel::remove(TreeNode& node)
+{
+    auto& siblings = siblingsOf(node.m_parent);
+    const int row = node.m_row;
+    if (row < 0 || row >= static_cast<int>(siblings.size()) || siblings[static_cast<size_t>(row)].get() != &node)
+        return;
+    announceDeletion(node);
+    // The records live until the views have let go of their rows.
+    std::unique_ptr<TreeNode> gone;
+    beginRemoveRows(node.m_parent ? indexOf(*node.m_parent) : QModelIndex(), row, row);
+    gone = std::move(siblings[static_cast<size_t>(row)]);
+    siblings.erase(siblings.begin() + row);
+    renumber(siblings, row);
+    endRemoveRows();
+}
+
+void TreeModel::removeChildren(TreeNode& node)
+{
+    if (!node.m_children.empty()) {
+        for (const auto& child : node.m_children)
+            announceDeletion(*child);
+        std::vector<std::unique_ptr<TreeNode>> gone;
+        beginRemoveRows(indexOf(node), 0, node.childCount() - 1);
+        gone.swap(node.m_children);
+        endRemoveRows();
+    }
+    node.setHasChildren(false);
+}
+
+void TreeModel::clear()
+{
+    for (const auto& node : m_topLevel)
+        announceDeletion(*node);
+    std::vector<std::unique_ptr<TreeNode>> gone;
+    beginResetModel();
+    gone.swap(m_topLevel);
+    endResetModel();
+}
+
+void TreeModel::sortLevel(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
+{
+    auto& siblings = siblingsOf(parent);
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [&compare](const std::unique_ptr<TreeNode>& a, const std::unique_ptr<TreeNode>& b) {
+                         return compare(*a, *b) < 0;
+                     });
+    renumber(siblings, 0);
+    if (recurse) {
+        for (const auto& child : siblings)
+            sortLevel(child.get(), compare, true);
+    }
+}
+
+void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
+{
+    if (!compare)
+        return;
+    QList<QPersistentModelIndex> parents;
+    if (parent && !recurse)
+        parents.append(QPersistentModelIndex(indexOf(*parent)));
+    emit layoutAboutToBeChanged(parents, VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    sortLevel(parent, compare, recurse);
+    // Every index points at its record, so its new row is the record's row.
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        TreeNode* node = nodeOf(index);
+        after.append(node ? createIndex(node->m_row, 0, node) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged(parents, VerticalSortHint);
+}
+
+QModelIndex TreeModel::indexOf(const TreeNode& node) const
+{
+    if (node.m_row < 0)
+        return {};
+    return createIndex(node.m_row, 0, const_cast<TreeNode*>(&node));
+}
+
+TreeNode* TreeModel::nodeOf(const QModelIndex& index)
+{
+    return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
+}
+
+void TreeModel::nodeDataChanged(TreeNode& node, ItemChange change, bool reported)
+{
+    if (m_filling == &node)
+        return;
+    if (node.m_row >= 0) {
+        const QModelIndex index = indexOf(node);
+        emit dataChanged(index, index);
+    }
+    if (reported && nodeChanged)
+        nodeChanged(node, change);
+}
+
+void TreeModel::invalidateNode(TreeNode& node)
+{
+    node.setFlag(TreeNode::InfoLoaded, false);
+    const QModelIndex index = indexOf(node);
+    emit dataChanged(index, index);
+}
+
+void TreeModel::ensureInfo(TreeNode& node) const
+{
+    if (node.isInfoLoaded())
+        return;
+    node.setFlag(TreeNode::InfoLoaded, true);
+    if (!fillNode)
+        return;
+    TreeNode* const outer = m_filling;
+    m_filling = &node;
+    fillNode(node);
+    m_filling = outer;
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    const auto& siblings = siblingsOf(nodeOf(parent));
+    if (row >= static_cast<int>(siblings.size()))
+        return {};
+    return createIndex(row, 0, siblings[static_cast<size_t>(row)].get());
+}
+
+QModelIndex TreeModel::parent(const QModelIndex& child) const
+{
+    const TreeNode* node = nodeOf(child);
+    if (!node || !node->m_parent)
+        return {};
+    return indexOf(*node->m_parent);
+}
+
+int TreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return static_cast<int>(siblingsOf(nodeOf(parent)).size());
+}
+
+int TreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool TreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const TreeNode* node = nodeOf(parent);
+    if (!node)
+        return !m_topLevel.empty();
+    return node->hasChildren() || !node->m_children.empty();
+}
+
+QVariant TreeModel::data(const QModelIndex& index, int role) const
+{
+    TreeNode* node = nodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return node->text();
+    case ImageIndexRole:
+        ensureInfo(*node);
+        return node->imageIndex();
+    case SelectedImageIndexRole:
+        ensureInfo(*node);
+        return node->selectedImageIndex();
+    case OverlayIndexRole:
+        ensureInfo(*node);
+        return node->overlayIndex();
+    case StateIndexRole:
+        ensureInfo(*node);
+        return node->stateIndex();
+    case GhostedRole:
+        ensureInfo(*node);
+        return node->isCut();
+    case DropHighlightRole:
+        return node->isDropHighlighted();
+    default:
+        return {};
+    }
+}
+
+bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TreeNode* node = nodeOf(index);
+    if (!node || role != Qt::EditRole)
+        return false;
+    QString text = value.toString();
+    // The hook may delete the node: m_editing tells.
+    m_editing = node;
+    const bool accepted = !editFinished || editFinished(*node, text);
+    if (accepted && m_editing)
+        m_editing->setText(text);
+    m_editing = nullptr;
+    return accepted;
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+} // namespace platform

@@ -1,0 +1,498 @@
+#include "platform/widgets/ListControl.h"
+#include "tests/platform/widgets/WidgetTestHelpers.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using platform::ImageList;
+using platform::ItemChange;
+using platform::ItemPart;
+using platform::ItemRect;
+using platform::ListControl;
+using platform::ListItem;
+using platform::ViewStyle;
+
+namespace {
+
+QStringList captions(const ListControl& list)
+{
+    QStringList result;
+    for (int i = 0; i < list.count(); ++i)
+        result << list.item(i)->caption();
+    return result;
+}
+
+void fill(ListControl& list, int count, const QString& prefix = QStringLiteral("item"))
+{
+    list.beginUpdate();
+    for (int i = 0; i < count; ++i)
+        list.addItem(prefix + QString::number(i));
+    list.endUpdate();
+}
+
+void click(ListControl& list, const ListItem& item, Qt::KeyboardModifiers modifiers = {},
+           Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPoint pos = list.itemRect(item, ItemRect::Label).center();
+    QTest::mouseClick(list.viewport(), button, modifiers, inViewport(list.viewport(), list, pos));
+}
+
+const ViewStyle kAllStyles[] = {ViewStyle::Icon, ViewStyle::SmallIcon, ViewStyle::List, ViewStyle::Report};
+
+} // namespace
+
+TEST(ListControlItems, AddInsertDeleteKeepIndexesAndFreeRecords)
+{
+    ListControl list;
+    int alive = 0;
+    int deletions = 0;
+    list.onDeletion = [&](ListItem&) { ++deletions; };
+    for (const char* name : {"a", "c", "d"})
+        list.addItem(QString::fromLatin1(name)).setData(std::make_unique<CountedRecord>(alive));
+    ListItem& b = list.insertItem(1, QStringLiteral("b"));
+    b.setData(std::make_unique<CountedRecord>(alive, 7));
+    EXPECT_EQ(captions(list), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(b.index(), 1);
+    EXPECT_EQ(b.dataAs<CountedRecord>()->value, 7);
+    EXPECT_EQ(list.item(3)->index(), 3);
+
+    list.deleteItem(*list.item(0));
+    EXPECT_EQ(captions(list), (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(b.index(), 0);
+    EXPECT_EQ(list.item(2)->index(), 2);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(alive, 3);
+
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(deletions, 4);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(list.item(0), nullptr);
+}
+
+TEST(ListControlItems, SortUsesCallerCompareAndKeepsSelection)
+{
+    ListControl list;
+    const QStringList names{"10", " .. ", "2", "33", "1"};
+    for (const QString& name : names)
+        list.addItem(name);
+    ListItem* parentItem = list.item(1);
+    ListItem* two = list.item(2);
+    ASSERT_TRUE(showAndSettle(list));
+    two->setSelected(true);
+    two->setFocused(true);
+
+    // Numeric, descending, the parent item always first (whichever side it is on).
+    const auto compare = [parentItem](const ListItem& a, const ListItem& b) {
+        if (&a == parentItem)
+            return -1;
+        if (&b == parentItem)
+            return 1;
+        return b.caption().toInt() - a.caption().toInt();
+    };
+    list.sortItems(compare);
+    EXPECT_EQ(captions(list), (QStringList{" .. ", "33", "10", "2", "1"}));
+    EXPECT_EQ(two->index(), 3);
+    EXPECT_TRUE(two->isSelected());
+    EXPECT_EQ(list.focusedItem(), two);
+    ASSERT_EQ(list.selectedItems().size(), 1u);
+    EXPECT_EQ(list.selectedItems().front(), two);
+    // The shared selection model moved with the rows.
+    const auto* view = list.activeView();
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().front().row(), 3);
+
+    // Inside an update the sort is part of the one rebuild.
+    list.beginUpdate();
+    list.sortItems([](const ListItem& a, const ListItem& b) { return a.caption().compare(b.caption()); });
+    list.endUpdate();
+    EXPECT_EQ(captions(list), (QStringList{" .. ", "1", "10", "2", "33"}));
+    EXPECT_TRUE(two->isSelected());
+    EXPECT_EQ(view->selectionModel()->selectedRows().front().row(), 3);
+
+    // A comparison that is no order at all still leaves every item in place once.
+    list.sortItems([](const ListItem&, const ListItem&) { return -1; });
+    EXPECT_EQ(list.count(), 5);
+    QStringList sorted = captions(list);
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{" .. ", "1", "10", "2", "33"}));
+}
+
+TEST(ListControlColumns, HeaderCaptionsWidthsAndSortIndicator)
+{
+    ListControl list;
+    list.addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 150);
+    list.addColumn(QStringLiteral("Размер"), Qt::AlignRight, 60);
+    ListItem& item = list.addItem(QStringLiteral("file"));
+    item.setSubItems({QStringLiteral("12 КБ")});
+    ASSERT_TRUE(showAndSettle(list));
+
+    auto* header = static_cast<QTreeView*>(list.activeView())->header();
+    EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Размер"));
+    EXPECT_EQ(header->sectionSize(0), 150);
+    EXPECT_EQ(list.activeView()->model()->index(0, 1).data().toString(), QStringLiteral("12 КБ"));
+
+    header->resizeSection(1, 90); // as a user dragging the divider
+    EXPECT_EQ(list.columnWidth(1), 90);
+
+    list.setSortIndicator(1, Qt::DescendingOrder);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // A click on a column reports it; the indicator changes only when the owner says so.
+    QSignalSpy clicks(&list, &ListControl::columnClicked);
+    const QPoint onSection0(header->sectionViewportPosition(0) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onSection0);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.front().front().toInt(), 0);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Rebuilding the columns in a batch keeps remembered widths applied.
+    list.beginUpdate();
+    list.clearColumns();
+    list.addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 150);
+    list.addColumn(QStringLiteral("Размер"), Qt::AlignRight, 90);
+    list.endUpdate();
+    EXPECT_EQ(header->sectionSize(1), 90);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+}
+
+TEST(ListControlStyles, SwitchingStylesKeepsItemsSelectionAndFocus)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    fillImages(small, 3);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.addColumn(QStringLiteral("Имя"));
+    fill(list, 50);
+    ASSERT_TRUE(showAndSettle(list));
+
+    click(list, *list.item(3));
+    click(list, *list.item(5), Qt::ControlModifier);
+    ASSERT_EQ(list.selectedCount(), 2);
+
+    for (ViewStyle style : kAllStyles) {
+        list.setViewStyle(style);
+        list.grab();
+        SCOPED_TRACE(static_cast<int>(style));
+        EXPECT_EQ(list.count(), 50);
+        EXPECT_EQ(list.selectedCount(), 2);
+        EXPECT_TRUE(list.item(3)->isSelected());
+        EXPECT_TRUE(list.item(5)->isSelected());
+        EXPECT_EQ(list.focusedItem(), list.item(5));
+        EXPECT_EQ(list.activeView()->selectionModel()->selectedRows().size(), 2);
+        EXPECT_EQ(list.activeView()->currentIndex().row(), 5);
+    }
+
+    // A selection made in one style is the selection of the others.
+    list.setViewStyle(ViewStyle::Icon);
+    list.grab();
+    click(list, *list.item(1));
+    list.setViewStyle(ViewStyle::Report);
+    EXPECT_EQ(list.selectedCount(), 1);
+    EXPECT_TRUE(list.item(1)->isSelected());
+}
+
+TEST(ListControlSelection, NotificationsForClicksAndProgrammaticChanges)
+{
+    ListControl list;
+    fill(list, 10);
+    ASSERT_TRUE(showAndSettle(list));
+    QSignalSpy selectionChanges(&list, &ListControl::selectionChanged);
+    std::map<ListItem*, int> stateChanges;
+    QObject::connect(&list, &ListControl::itemChanged, [&](ListItem* item, ItemChange change) {
+        if (change == ItemChange::State && item->isSelected())
+            ++stateChanges[item];
+    });
+
+    click(list, *list.item(2));
+    click(list, *list.item(4), Qt::ShiftModifier);
+    EXPECT_EQ(list.selectedCount(), 3);
+    EXPECT_EQ(selectionChanges.size(), 2);
+    EXPECT_EQ(stateChanges[list.item(3)], 1);
+    EXPECT_EQ(list.selected(), list.item(2));
+
+    list.item(9)->setSelected(true);
+    EXPECT_EQ(selectionChanges.size(), 3);
+    EXPECT_EQ(list.selectedCount(), 4);
+    list.selectAll();
+    EXPECT_EQ(list.selectedCount(), 10);
+    list.clearSelection();
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_EQ(list.selected(), nullptr);
+
+    list.setMultiSelect(false);
+    click(list, *list.item(1));
+    click(list, *list.item(6), Qt::ControlModifier);
+    EXPECT_EQ(list.selectedCount(), 1);
+}
+
+TEST(ListControlSelection, BatchedChangesKeepSelectionOfSurvivingItems)
+{
+    ListControl list;
+    fill(list, 20);
+    ASSERT_TRUE(showAndSettle(list));
+    ListItem* keep = list.item(10);
+    ListItem* doomed = list.item(11);
+    keep->setSelected(true);
+    doomed->setSelected(true);
+    keep->setFocused(true);
+
+    list.beginUpdate();
+    list.insertItem(0, QStringLiteral("new"));
+    list.deleteItem(*doomed);
+    EXPECT_EQ(list.selectedCount(), 1);
+    EXPECT_EQ(list.focusedItem(), keep);
+    list.endUpdate();
+
+    EXPECT_EQ(keep->index(), 11);
+    EXPECT_EQ(list.selectedItems(), std::vector<ListItem*>{keep});
+    EXPECT_EQ(list.activeView()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list.activeView()->currentIndex().row(), 11);
+}
+
+class ListControlLazyFill : public ::testing::TestWithParam<ViewStyle> {};
+
+TEST_P(ListControlLazyFill, RunsOncePerShownItemAndAgainAfterInvalidation)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    fillImages(small, 2);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.addColumn(QStringLiteral("Имя"));
+    list.addColumn(QStringLiteral("Размер"));
+    list.setViewStyle(GetParam());
+    std::map<ListItem*, int> fills;
+    list.onItemFirstShown = [&](ListItem& item) {
+        ++fills[&item];
+        item.setImageIndex(1);
+        item.setSubItems({QString::number(item.index())}); // set, not appended
+    };
+    fill(list, 2000);
+    ASSERT_TRUE(showAndSettle(list, QSize(300, 200)));
+
+    ASSERT_FALSE(fills.empty());
+    EXPECT_LT(fills.size(), 2000u / 4) << "only what is on screen is computed";
+    for (const auto& [item, times] : fills)
+        EXPECT_EQ(times, 1) << item->caption().toStdString();
+    const size_t shown = fills.size();
+    list.grab();
+    list.grab();
+    EXPECT_EQ(fills.size(), shown);
+
+    ListItem* first = list.item(0);
+    ASSERT_EQ(fills[first], 1);
+    EXPECT_EQ(first->imageIndex(), 1);
+    first->invalidateInfo();
+    EXPECT_FALSE(first->isInfoLoaded());
+    list.grab();
+    EXPECT_EQ(fills[first], 2);
+
+    ListItem* last = list.item(1999);
+    EXPECT_EQ(fills.count(last), 0u);
+    list.scrollToItem(*last);
+    list.grab();
+    EXPECT_EQ(fills[last], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, ListControlLazyFill, ::testing::ValuesIn(kAllStyles));
+
+TEST(ListControlLazyFill, ValuesSetOutsideTheFillAreKept)
+{
+    ListControl list;
+    int fills = 0;
+    list.onItemFirstShown = [&](ListItem& item) {
+        ++fills;
+        item.setOverlayIndex(1);
+        item.setStateIndex(2);
+        item.setCut(true);
+    };
+    ListItem& item = list.addItem(QStringLiteral("x"));
+    const QModelIndex index = list.activeView()->model()->index(0, 0);
+    EXPECT_EQ(index.data(platform::StateIndexRole).toInt(), 2);
+    EXPECT_EQ(index.data(platform::OverlayIndexRole).toInt(), 1);
+    EXPECT_TRUE(index.data(platform::GhostedRole).toBool());
+    EXPECT_EQ(fills, 1);
+    item.setStateIndex(3);
+    EXPECT_EQ(index.data(platform::StateIndexRole).toInt(), 3);
+    EXPECT_EQ(fills, 1);
+}
+
+struct EditCase {
+    const char* name;
+    bool allowEdit;
+    bool accept;
+    const char* typed;
+    const char* expected;
+    bool rewrite;
+};
+
+class ListControlEditing : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(ListControlEditing, HooksDecideWhetherAndHowTheCaptionChanges)
+{
+    const EditCase& c = GetParam();
+    ListControl list;
+    ListItem& item = list.addItem(QStringLiteral("old"));
+    list.addItem(QStringLiteral("other"));
+    ASSERT_TRUE(showAndSettle(list));
+    QString received;
+    int editedCalls = 0;
+    list.onCanEdit = [&](ListItem&) { return c.allowEdit; };
+    list.onEdited = [&](ListItem&, QString& text) {
+        ++editedCalls;
+        received = text;
+        if (c.rewrite)
+            text = text.toUpper();
+        return c.accept;
+    };
+
+    ASSERT_EQ(list.editCaption(item), c.allowEdit);
+    ASSERT_EQ(list.isEditing(), c.allowEdit);
+    if (c.allowEdit) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QStringLiteral("old"));
+        editor->setText(QString::fromUtf8(c.typed)); // as typed (keyClicks knows only ASCII)
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits on a queued call
+        EXPECT_EQ(editedCalls, 1);
+        EXPECT_EQ(received, QString::fromUtf8(c.typed));
+    } else {
+        EXPECT_EQ(editedCalls, 0);
+    }
+    EXPECT_EQ(item.caption(), QString::fromUtf8(c.expected));
+    EXPECT_FALSE(list.isEditing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListControlEditing,
+                         ::testing::Values(EditCase{"Refused", false, true, "", "old", false},
+                                           EditCase{"Accepted", true, true, "новое", "новое", false},
+                                           EditCase{"Rejected", true, false, "new", "old", false},
+                                           EditCase{"Rewritten", true, true, "new", "NEW", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListControlEditing, ReadOnlyListNeverEdits)
+{
+    ListControl list;
+    ListItem& item = list.addItem(QStringLiteral("x"));
+    ASSERT_TRUE(showAndSettle(list));
+    bool asked = false;
+    list.onCanEdit = [&](ListItem&) { return asked = true; };
+    list.setReadOnly(true);
+    EXPECT_FALSE(list.editCaption(item));
+    EXPECT_FALSE(list.isEditing());
+}
+
+TEST(ListControlEditing, HookMayDeleteTheEditedItem)
+{
+    ListControl list;
+    ListItem& item = list.addItem(QStringLiteral("x"));
+    ASSERT_TRUE(showAndSettle(list));
+    list.onEdited = [&](ListItem&, QString&) {
+        list.clear(); // a full repopulation from inside the hook
+        list.addItem(QStringLiteral("fresh"));
+        return true;
+    };
+    ASSERT_TRUE(list.editCaption(item));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("y"));
+    QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits on a queued call
+    EXPECT_EQ(captions(list), QStringList{"fresh"});
+}
+
+class ListControlHitTest : public ::testing::TestWithParam<ViewStyle> {};
+
+TEST_P(ListControlHitTest, FindsItemAndPartUnderAPoint)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    ImageList states(QSize(16, 16));
+    fillImages(small, 1);
+    fillImages(states, 4);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.setStateImages(&states);
+    list.addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 150);
+    list.addColumn(QStringLiteral("Размер"), Qt::AlignRight, 80);
+    list.setViewStyle(GetParam());
+    for (int i = 0; i < 5; ++i) {
+        ListItem& item = list.addItem(QStringLiteral("name %1").arg(i));
+        item.setImageIndex(0);
+        item.setStateIndex(1);
+    }
+    ASSERT_TRUE(showAndSettle(list));
+
+    ListItem* third = list.item(2);
+    EXPECT_EQ(list.hitTest(list.itemRect(*third, ItemRect::Label).center()).part, ItemPart::Label);
+    EXPECT_EQ(list.itemAt(list.itemRect(*third, ItemRect::Label).center()), third);
+    const platform::ListHit onIcon = list.hitTest(list.itemRect(*third, ItemRect::Icon).center());
+    EXPECT_EQ(onIcon.item, third);
+    EXPECT_EQ(onIcon.part, ItemPart::Icon);
+    const QRect state = list.itemRect(*third, ItemRect::StateIcon);
+    EXPECT_LT(state.left(), list.itemRect(*third, ItemRect::Icon).left()) << "state image before the icon";
+    EXPECT_EQ(list.hitTest(state.center()).part, ItemPart::StateIcon);
+    EXPECT_EQ(list.itemAt(QPoint(list.width() - 5, list.height() - 5)), nullptr);
+
+    // Clicking where the hit test says lands on that item.
+    click(list, *third);
+    EXPECT_EQ(list.selected(), third);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, ListControlHitTest, ::testing::ValuesIn(kAllStyles));
+
+TEST(ListControlInput, KeysMouseContextMenuAndActivation)
+{
+    ListControl list;
+    fill(list, 5);
+    ASSERT_TRUE(showAndSettle(list));
+    std::vector<int> keys;
+    list.onKeyDown = [&](QKeyEvent& event) {
+        keys.push_back(event.key());
+        return event.key() == Qt::Key_Down; // consumed: the view never moves
+    };
+    QPoint pressedAt;
+    list.onMouseDown = [&](QMouseEvent& event) {
+        pressedAt = event.position().toPoint();
+        return false;
+    };
+    QSignalSpy activated(&list, &ListControl::itemActivated);
+    QSignalSpy menus(&list, &ListControl::contextMenuRequested);
+
+    click(list, *list.item(1));
+    EXPECT_EQ(pressedAt, list.itemRect(*list.item(1), ItemRect::Label).center());
+    QTest::keyClick(list.activeView(), Qt::Key_Down);
+    EXPECT_EQ(list.focusedItem(), list.item(1));
+    QTest::keyClick(list.activeView(), Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.front().front().value<ListItem*>(), list.item(1));
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Return}));
+
+    const QPoint onThird = list.itemRect(*list.item(3), ItemRect::Label).center();
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, inViewport(list.viewport(), list, onThird));
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated.back().front().value<ListItem*>(), list.item(3));
+
+    const QPoint local = inViewport(list.viewport(), list, onThird);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, local, list.viewport()->mapToGlobal(local));
+    QApplication::sendEvent(list.viewport(), &menu);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.front().at(0).toPoint(), onThird);
+    EXPECT_FALSE(menus.front().at(1).toBool());
+}

@@ -1,0 +1,348 @@
+#include "platform/widgets/TreeControl.h"
+#include "tests/platform/widgets/WidgetTestHelpers.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using platform::ImageList;
+using platform::ItemPart;
+using platform::ItemRect;
+using platform::TreeControl;
+using platform::TreeNode;
+
+namespace {
+
+QTreeView* viewOf(TreeControl& tree)
+{
+    return static_cast<QTreeView*>(tree.activeView());
+}
+
+QModelIndex indexOf(TreeControl& tree, const TreeNode& node)
+{
+    QModelIndex index;
+    std::vector<int> rows;
+    for (const TreeNode* up = &node; up; up = up->parent())
+        rows.insert(rows.begin(), up->index());
+    for (int row : rows)
+        index = tree.activeView()->model()->index(row, 0, index);
+    return index;
+}
+
+// Root "root" with folders "a" (button, no children yet) and "b".
+struct Fixture {
+    TreeControl tree;
+    ImageList images{QSize(16, 16)};
+    TreeNode* root;
+    TreeNode* a;
+    TreeNode* b;
+
+    Fixture()
+    {
+        fillImages(images, 2);
+        tree.setImages(&images);
+        tree.setShowRoot(true);
+        root = &tree.addNode(nullptr, QStringLiteral("root"));
+        a = &tree.addNode(root, QStringLiteral("a"));
+        b = &tree.addNode(root, QStringLiteral("b"));
+        a->setHasChildren(true);
+        root->expand();
+    }
+};
+
+// Ways a user opens a node.
+enum class Opening { Button, RightKey, DoubleClick, Method };
+
+void open(TreeControl& tree, TreeNode& node, Opening how)
+{
+    QWidget* viewport = tree.viewport();
+    switch (how) {
+    case Opening::Button: {
+        const QRect row = tree.nodeRect(node, ItemRect::SelectBounds);
+        const QPoint button(row.left() - tree.indent() / 2 - 2, row.center().y());
+        ASSERT_EQ(tree.hitTest(button).part, ItemPart::Button);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, inViewport(viewport, tree, button));
+        break;
+    }
+    case Opening::RightKey:
+        tree.setSelected(&node);
+        QTest::keyClick(tree.activeView(), Qt::Key_Right);
+        break;
+    case Opening::DoubleClick: {
+        // A real double click: press and release, then the double-click event.
+        const QPoint onText = inViewport(viewport, tree, tree.nodeRect(node, ItemRect::Label).center());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, onText);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, onText);
+        break;
+    }
+    case Opening::Method:
+        node.expand();
+        break;
+    }
+}
+
+} // namespace
+
+TEST(TreeControlNodes, StructureLevelsAndDeletion)
+{
+    TreeControl tree;
+    int alive = 0;
+    std::vector<QString> deleted;
+    tree.onDeletion = [&](TreeNode& node) { deleted.push_back(node.text()); };
+    TreeNode& root = tree.addNode(nullptr, QStringLiteral("root"));
+    TreeNode& x = tree.addNode(&root, QStringLiteral("x"));
+    TreeNode& y = tree.insertNode(&root, 0, QStringLiteral("y"));
+    TreeNode& deep = tree.addNode(&x, QStringLiteral("deep"));
+    deep.setData(std::make_unique<CountedRecord>(alive));
+    EXPECT_TRUE(root.hasChildren());
+    EXPECT_EQ(root.firstChild(), &y);
+    EXPECT_EQ(y.nextSibling(), &x);
+    EXPECT_EQ(x.previousSibling(), &y);
+    EXPECT_EQ(x.index(), 1);
+    EXPECT_EQ(deep.level(), 2);
+    EXPECT_EQ(deep.parent(), &x);
+    EXPECT_EQ(root.parent(), nullptr);
+    EXPECT_EQ(tree.nodeCount(), 4);
+    EXPECT_EQ(tree.nextNode(&y), &x);
+    EXPECT_EQ(tree.nextNode(&x), &deep);
+    EXPECT_EQ(tree.nextNode(&deep), nullptr);
+
+    tree.deleteNode(x);
+    EXPECT_EQ(deleted, (std::vector<QString>{"deep", "x"})) << "children go first";
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(root.childCount(), 1);
+    EXPECT_EQ(y.index(), 0);
+
+    root.deleteChildren();
+    EXPECT_EQ(root.childCount(), 0);
+    EXPECT_FALSE(root.hasChildren());
+    tree.clear();
+    EXPECT_EQ(tree.topLevelCount(), 0);
+    EXPECT_EQ(deleted.back(), QStringLiteral("root"));
+}
+
+TEST(TreeControlExpansion, ButtonShownBeforeChildrenExistAndGoneWhenNoneCame)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    EXPECT_EQ(f.a->childCount(), 0);
+    const QRect aRow = f.tree.nodeRect(*f.a, ItemRect::SelectBounds);
+    const QPoint button(aRow.left() - f.tree.indent() / 2 - 2, aRow.center().y());
+    EXPECT_EQ(f.tree.hitTest(button).part, ItemPart::Button);
+    EXPECT_EQ(f.tree.hitTest(button).node, f.a);
+    EXPECT_EQ(f.tree.nodeAt(button), nullptr) << "the button is not on the node";
+    const QRect bRow = f.tree.nodeRect(*f.b, ItemRect::SelectBounds);
+    EXPECT_EQ(f.tree.hitTest(QPoint(button.x(), bRow.center().y())).part, ItemPart::Indent);
+
+    // Expansion finds nothing: the button goes away.
+    f.tree.onExpanding = [](TreeNode& node) {
+        node.setHasChildren(node.childCount() > 0);
+        return true;
+    };
+    QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, {}, inViewport(f.tree.viewport(), f.tree, button));
+    f.tree.grab();
+    EXPECT_FALSE(f.a->hasChildren());
+    EXPECT_EQ(f.tree.hitTest(button).part, ItemPart::Indent);
+}
+
+class TreeControlOpening : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(TreeControlOpening, HookCreatesChildrenBeforeTheNodeOpens)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    QSignalSpy expandedSpy(&f.tree, &TreeControl::expanded);
+    int calls = 0;
+    f.tree.onExpanding = [&](TreeNode& node) {
+        ++calls;
+        EXPECT_FALSE(node.isExpanded());
+        if (node.childCount() == 0) {
+            for (const char* name : {"one", "two", "three"})
+                f.tree.addNode(&node, QString::fromLatin1(name));
+        }
+        return true;
+    };
+    open(f.tree, *f.a, GetParam());
+    f.tree.grab();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(f.a->isExpanded());
+    EXPECT_TRUE(viewOf(f.tree)->isExpanded(indexOf(f.tree, *f.a)));
+    ASSERT_EQ(f.a->childCount(), 3);
+    ASSERT_EQ(expandedSpy.size(), 1);
+    TreeNode* two = f.a->child(1);
+    EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(*two, ItemRect::Label).center()), two) << "children are on screen";
+}
+
+TEST_P(TreeControlOpening, RefusedExpansionLeavesNodeClosed)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    QSignalSpy expandedSpy(&f.tree, &TreeControl::expanded);
+    int calls = 0;
+    f.tree.onExpanding = [&](TreeNode&) {
+        ++calls;
+        return false;
+    };
+    open(f.tree, *f.a, GetParam());
+    f.tree.grab();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(f.a->isExpanded());
+    EXPECT_FALSE(viewOf(f.tree)->isExpanded(indexOf(f.tree, *f.a)));
+    EXPECT_EQ(expandedSpy.size(), 0);
+    EXPECT_TRUE(f.a->hasChildren());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TreeControlOpening,
+                         ::testing::Values(Opening::Button, Opening::RightKey, Opening::DoubleClick, Opening::Method));
+
+TEST(TreeControlExpansion, CollapseHookAndMakeVisible)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    TreeNode& inner = f.tree.addNode(f.a, QStringLiteral("inner"));
+    TreeNode& leaf = f.tree.addNode(&inner, QStringLiteral("leaf"));
+    std::vector<QString> asked;
+    f.tree.onExpanding = [&](TreeNode& node) {
+        asked.push_back(node.text());
+        return true;
+    };
+    f.tree.makeVisible(leaf);
+    EXPECT_EQ(asked, (std::vector<QString>{"a", "inner"}));
+    EXPECT_NE(f.tree.nodeAt(f.tree.nodeRect(leaf, ItemRect::Label).center()), nullptr);
+
+    f.tree.onCollapsing = [](TreeNode&) { return false; };
+    EXPECT_FALSE(f.a->collapse());
+    f.tree.setSelected(f.a);
+    QTest::keyClick(f.tree.activeView(), Qt::Key_Left);
+    EXPECT_TRUE(f.a->isExpanded());
+    f.tree.onCollapsing = nullptr;
+    EXPECT_TRUE(f.a->collapse());
+    EXPECT_FALSE(f.a->isExpanded());
+}
+
+TEST(TreeControlSelection, NotificationsClicksDeletionAndRightClick)
+{
+    Fixture f;
+    TreeNode& c = f.tree.addNode(f.root, QStringLiteral("c"));
+    ASSERT_TRUE(showAndSettle(f.tree));
+    std::vector<TreeNode*> reported;
+    QObject::connect(&f.tree, &TreeControl::selectionChanged, [&](TreeNode* node) { reported.push_back(node); });
+
+    QWidget* viewport = f.tree.viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, inViewport(viewport, f.tree, f.tree.nodeRect(*f.b, ItemRect::Label).center()));
+    EXPECT_EQ(f.tree.selected(), f.b);
+    EXPECT_TRUE(f.b->isSelected());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.back(), f.b);
+
+    QTest::keyClick(f.tree.activeView(), Qt::Key_Down);
+    EXPECT_EQ(f.tree.selected(), &c);
+    EXPECT_EQ(reported.back(), &c);
+
+    f.tree.setSelected(f.a);
+    EXPECT_EQ(reported.back(), f.a);
+    EXPECT_EQ(reported.size(), 3u);
+
+    // The selected node goes: another node is selected and reported.
+    f.tree.deleteNode(*f.a);
+    ASSERT_NE(f.tree.selected(), nullptr);
+    EXPECT_EQ(reported.back(), f.tree.selected());
+
+    // Right click: only the context menu unless right-click selection is on.
+    QSignalSpy menus(&f.tree, &TreeControl::contextMenuRequested);
+    TreeNode* before = f.tree.selected();
+    const QPoint onC = inViewport(viewport, f.tree, f.tree.nodeRect(c, ItemRect::Label).center());
+    TreeNode* other = before == &c ? f.b : &c;
+    const QPoint onOther = inViewport(viewport, f.tree, f.tree.nodeRect(*other, ItemRect::Label).center());
+    QTest::mouseClick(viewport, Qt::RightButton, {}, onOther);
+    EXPECT_EQ(f.tree.selected(), before);
+    f.tree.setRightClickSelect(true);
+    QTest::mouseClick(viewport, Qt::RightButton, {}, onOther);
+    EXPECT_EQ(f.tree.selected(), other);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onC, viewport->mapToGlobal(onC));
+    QApplication::sendEvent(viewport, &menu);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.front().at(0).toPoint(), f.tree.nodeRect(c, ItemRect::Label).center());
+
+    f.tree.setSelected(nullptr);
+    EXPECT_EQ(f.tree.selected(), nullptr);
+    EXPECT_EQ(reported.back(), nullptr);
+}
+
+TEST(TreeControlNodes, SortChildrenKeepsExpansionAndSelection)
+{
+    Fixture f;
+    TreeNode& c = f.tree.addNode(f.root, QStringLiteral("c"));
+    TreeNode& inA = f.tree.addNode(f.a, QStringLiteral("inside a"));
+    ASSERT_TRUE(showAndSettle(f.tree));
+    f.a->expand();
+    f.tree.setSelected(&inA);
+
+    f.root->sortChildren([](const TreeNode& x, const TreeNode& y) { return y.text().compare(x.text()); });
+    EXPECT_EQ(f.root->child(0), &c);
+    EXPECT_EQ(f.root->child(2), f.a);
+    EXPECT_EQ(f.a->index(), 2);
+    EXPECT_TRUE(viewOf(f.tree)->isExpanded(indexOf(f.tree, *f.a)));
+    EXPECT_EQ(f.tree.selected(), &inA);
+    EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(inA, ItemRect::Label).center()), &inA);
+}
+
+TEST(TreeControlNodes, LazyFillOncePerShownNode)
+{
+    Fixture f;
+    TreeNode& hidden = f.tree.addNode(f.a, QStringLiteral("hidden"));
+    std::map<TreeNode*, int> fills;
+    f.tree.onNodeFirstShown = [&](TreeNode& node) {
+        ++fills[&node];
+        node.setImageIndex(0);
+        node.setSelectedImageIndex(1);
+    };
+    ASSERT_TRUE(showAndSettle(f.tree));
+    f.tree.grab();
+    EXPECT_EQ(fills[f.root], 1);
+    EXPECT_EQ(fills[f.a], 1);
+    EXPECT_EQ(fills.count(&hidden), 0u) << "inside a collapsed node";
+    f.b->invalidateInfo();
+    f.tree.grab();
+    EXPECT_EQ(fills[f.b], 2);
+    EXPECT_EQ(fills[f.a], 1);
+}
+
+TEST(TreeControlEditing, HooksAcceptRefuseAndRewrite)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    f.tree.onCanEdit = [&](TreeNode& node) { return &node != f.root; };
+    f.tree.onEdited = [](TreeNode&, QString& text) {
+        if (text.isEmpty())
+            return false;
+        text = text.trimmed();
+        return true;
+    };
+    EXPECT_FALSE(f.tree.editText(*f.root));
+    ASSERT_TRUE(f.tree.editText(*f.b));
+    EXPECT_TRUE(f.tree.isEditing());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("  папка  "));
+    QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits on a queued call
+    EXPECT_EQ(f.b->text(), QStringLiteral("папка"));
+
+    ASSERT_TRUE(f.tree.editText(*f.b));
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits on a queued call
+    EXPECT_EQ(f.b->text(), QStringLiteral("папка"));
+
+    f.tree.setReadOnly(true);
+    EXPECT_FALSE(f.tree.editText(*f.b));
+}
