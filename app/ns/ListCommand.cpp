@@ -1,6 +1,7 @@
 // zavel-ns ls [--details] [--filter MASKS] [--files-only] PLACE: one line
 // per object of a folder, through the engine.
 #include "app/ns/NsCommand.h"
+#include "app/ns/Places.h"
 #include "shell/ShellScout.h"
 
 namespace zavelns {
@@ -55,27 +56,6 @@ void printDetails(TShellScout& scout, int columns, bool header, QTextStream& out
         out << scout.GetDetailsText(column, header);
     }
     out << '\n';
-}
-
-// Binds `scout` to PLACE: an absolute path or a named place. False with a
-// message for a word it does not know.
-bool bindPlace(TShellScout& scout, const QString& place)
-{
-    static const std::pair<const char*, TZibShellFolder> kPlaces[] = {
-        {"desktop", SF_DESKTOP}, {"computer", SF_DRIVES}, {"network", SF_NETWORK},
-        {"trash", SF_BITBUCKET}, {"personal", SF_PERSONAL},
-    };
-    for (const auto& [word, kind] : kPlaces) {
-        if (place == QLatin1String(word)) {
-            if (!scout.SetSpecialFolder(kind))
-                throw EShellScoutError(QStringLiteral("Cannot Find Folder: ") + place);
-            return true;
-        }
-    }
-    if (!place.startsWith(u'/'))
-        return false;
-    scout.SetFolder(place);
-    return true;
 }
 
 int runList(const QStringList& arguments, CommandStreams& io)
