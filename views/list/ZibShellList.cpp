@@ -88,9 +88,13 @@ TZibShellList::TZibShellList(QWidget* parent)
     connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);
 
     // The engine may now show the namespace's prompts over this list, and
-    // the list starts out showing Computer.
+    // the list starts out showing Computer (empty when even that is missing).
     FBrowser->Loaded();
-    SetPath(QString());
+    try {
+        SetPath(QString());
+    } catch (const EShellScoutError&) {
+        Populate();
+    }
 }
 
 TZibShellList::~TZibShellList()
