@@ -39,3 +39,13 @@ constexpr TZibShellOperations Operation(TZibShellOperation o) { return TZibShell
 // Reported only when Files holds entries; Files belongs to the reporting view.
 using TOnOperation = std::function<void(QObject* Sender, TZibShellOperations Operation, const QStringList& Files,
                                         const QString& Destination)>;
+
+// The check state of an item in the views' checkboxes; its ordinal is the
+// index of the item's state image (TZibSelectionStateImageList).
+enum TZibCheckState {
+    cstDummy,     // never answered
+    cstNone,      // no checkbox: no usable file-system path
+    cstChecked,   // ticked, itself or through a ticked folder above it
+    cstUnchecked, // not ticked, nor anything below it
+    cstGrayed,    // not ticked itself, but something below it is
+};

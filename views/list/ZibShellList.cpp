@@ -1,0 +1,413 @@
+#include "views/list/ZibShellList.h"
+
+#include "platform/core/WaitCursor.h"
+#include "platform/namespace/ShellTypes.h"
+#include "services/notifier/ZibShellChangeNotifier.h"
+#include "shell/ShellScout.h"
+#include "views/common/ObjectVisibility.h"
+#include "views/common/SystemImageLists.h"
+#include "views/common/ZibSelectionStateImageList.h"
+#include "views/link/ZibShellLink.h"
+
+#include <QTimer>
+
+using platform::ListItem;
+
+namespace {
+
+constexpr int kRefreshDelayMs = 500;
+constexpr int kThumbnailSize = 100;
+
+// The kinds of change the list follows: every kind from neFileChange to
+// neNetUnShare except neDriveSpaceChange.
+constexpr TNotificationEvents kListEvents = EventBit(neFileChange) | EventBit(neFileCreate) | EventBit(neFileDelete)
+    | EventBit(neFileRename) | EventBit(neDriveAdd) | EventBit(neDriveRemove) | EventBit(neShellDriveAdd)
+    | EventBit(neMediaInsert) | EventBit(neMediaRemove) | EventBit(neFolderCreate) | EventBit(neFolderDelete)
+    | EventBit(neFolderRename) | EventBit(neFolderUpdate) | EventBit(neNetShare) | EventBit(neNetUnShare);
+static_assert(kListEvents == 0x3FDFC);
+
+platform::ViewStyle toPlatform(TViewStyle style)
+{
+    switch (style) {
+    case vsIcon: return platform::ViewStyle::Icon;
+    case vsSmallIcon: return platform::ViewStyle::SmallIcon;
+    case vsList: return platform::ViewStyle::List;
+    case vsReport: break;
+    }
+    return platform::ViewStyle::Report;
+}
+
+// Holds the control's update batch for a scope, so a failure part-way
+// through a population still lets the views draw again.
+class UpdateBatch {
+public:
+    explicit UpdateBatch(platform::ListControl& control)
+        : m_control(control)
+    {
+        m_control.beginUpdate();
+    }
+    ~UpdateBatch() { m_control.endUpdate(); }
+    UpdateBatch(const UpdateBatch&) = delete;
+    UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+private:
+    platform::ListControl& m_control;
+};
+
+} // namespace
+
+TZibShellList::TZibShellList(QWidget* parent)
+    : platform::ListControl(parent)
+    , FBrowser(new TShellScout(this))
+    , FSystemImages(new TZibSystemImageLists(this))
+    , FThumbnailImages(new platform::ImageList(QSize(kThumbnailSize, kThumbnailSize), this))
+    , FRefreshTimer(new QTimer(this))
+    , FNotifier(new TZibShellChangeNotifier(this))
+    , FShowOptions(ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages)
+                   | ShowOption(soShowFiles))
+{
+    // Shell failures are swallowed by the list; the engine's messages stay
+    // off until ShowOptions is written.
+    FBrowser->SetShowErrorMessages(false);
+    FBrowser->SetFileSystemOnly(false);
+    setSmallImages(FSystemImages->Small());
+    setLargeImages(FSystemImages->Large());
+    SetViewStyle(vsReport);
+    setMultiSelect(true);
+
+    FRefreshTimer->setSingleShot(true);
+    FRefreshTimer->setInterval(kRefreshDelayMs);
+    connect(FRefreshTimer, &QTimer::timeout, this, &TZibShellList::RefreshTimerTick);
+
+    FNotifier->SetEventFilter(kListEvents);
+    FNotifier->OnChange = [this](TZibShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) {
+        NotifierChange();
+    };
+    FNotifier->SetRecursive(false);
+
+    connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);
+
+    // The engine may now show the namespace's prompts over this list, and
+    // the list starts out showing Computer (empty when even that is missing).
+    FBrowser->Loaded();
+    try {
+        SetPath(QString());
+    } catch (const EShellScoutError&) {
+        Populate();
+    }
+}
+
+TZibShellList::~TZibShellList()
+{
+    FRefreshTimer->stop();
+    if (FShellLink)
+        FShellLink->RemoveView(this);
+}
+
+void TZibShellList::Loaded()
+{
+    FLoading = false;
+    if (FShellLink && count() > 0)
+        return;
+    if (!FLoadingPath.isEmpty())
+        SetPath(FLoadingPath);
+    else
+        Populate();
+}
+
+// ---- Properties ------------------------------------------------------------
+
+void TZibShellList::SetDetails(bool Value)
+{
+    if (Value == FDetails)
+        return;
+    FDetails = Value;
+    Populate();
+}
+
+bool TZibShellList::FileSystemOnly() const
+{
+    return FBrowser->FileSystemOnly();
+}
+
+void TZibShellList::SetFileSystemOnly(bool Value)
+{
+    FBrowser->SetFileSystemOnly(Value);
+    Populate();
+}
+
+QString TZibShellList::Filter() const
+{
+    return FBrowser->Filter();
+}
+
+void TZibShellList::SetFilter(const QString& Value)
+{
+    FBrowser->SetFilter(Value);
+    Populate();
+}
+
+QString TZibShellList::Path() const
+{
+    return FLoading ? FLoadingPath : FBrowser->Folder();
+}
+
+void TZibShellList::SetPath(const QString& Value)
+{
+    if (FLoading) {
+        FLoadingPath = Value;
+        return;
+    }
+    FBrowser->SetFolder(Value); // raises for a folder that cannot be found
+    TellLinkFolderChanged();
+    Populate();
+}
+
+TZibShellFolder TZibShellList::SpecialFolder() const
+{
+    const TZibShellFolder kind = FBrowser->GetFolderSpecialFolder();
+    return kind == SF_DRIVES && !Path().isEmpty() ? SF_FILESYSTEMFOLDER : kind;
+}
+
+void TZibShellList::SetSpecialFolder(TZibShellFolder Value)
+{
+    // A folder the system cannot locate leaves the engine where it is.
+    if (Value != SF_FILESYSTEMFOLDER)
+        FBrowser->SetSpecialFolder(Value);
+    Populate();
+    TellLinkFolderChanged();
+    FLoadingPath.clear();
+}
+
+void TZibShellList::SetShellLink(TZibShellLink* Value)
+{
+    if (Value == FShellLink)
+        return;
+    if (FShellLink)
+        FShellLink->RemoveView(this);
+    FShellLink = Value;
+    if (FShellLink)
+        FShellLink->AddView(this);
+}
+
+void TZibShellList::SetShowFolders(bool Value)
+{
+    if (Value == FShowFolders)
+        return;
+    FShowFolders = Value;
+    Populate();
+}
+
+void TZibShellList::SetShowParentFolder(bool Value)
+{
+    if (Value == FShowParentFolder)
+        return;
+    FShowParentFolder = Value;
+    Populate();
+}
+
+void TZibShellList::SetShowOptions(TZibShellShowOptions Value)
+{
+    if (Value == FShowOptions)
+        return;
+    FShowOptions = Value;
+    FBrowser->SetShowErrorMessages((Value & ShowOption(soShowErrorMessages)) != 0);
+    Populate();
+}
+
+TViewStyle TZibShellList::ViewStyle() const
+{
+    switch (viewStyle()) {
+    case platform::ViewStyle::Icon: return vsIcon;
+    case platform::ViewStyle::SmallIcon: return vsSmallIcon;
+    case platform::ViewStyle::List: return vsList;
+    case platform::ViewStyle::Report: break;
+    }
+    return vsReport;
+}
+
+void TZibShellList::SetViewStyle(TViewStyle Value)
+{
+    setViewStyle(toPlatform(Value));
+    if (!FLoading)
+        UpdateSortArrows();
+    // Thumbnails exist only in the icon style.
+    if (Value != vsIcon)
+        SetThumbnails(false);
+}
+
+void TZibShellList::SetCheckboxes(bool Value)
+{
+    FCheckboxes = Value;
+    if (Value) {
+        if (!stateImages()) {
+            FOwnStateImages = new TZibSelectionStateImageList(this);
+            setStateImages(FOwnStateImages);
+        }
+    } else if (FOwnStateImages && stateImages() == FOwnStateImages) {
+        setStateImages(nullptr);
+        delete FOwnStateImages;
+        FOwnStateImages = nullptr;
+    }
+    Populate();
+}
+
+int TZibShellList::ThumbnailHeight() const
+{
+    return FThumbnailImages->iconSize().height();
+}
+
+int TZibShellList::ThumbnailWidth() const
+{
+    return FThumbnailImages->iconSize().width();
+}
+
+// ---- Population ------------------------------------------------------------
+
+bool TZibShellList::ControlEnabled() const
+{
+    // The list's own Enabled property; a disabled parent window does not count.
+    return !testAttribute(Qt::WA_ForceDisabled);
+}
+
+bool TZibShellList::HasFolder() const
+{
+    return FBrowser->GetFolderIDList() != nullptr;
+}
+
+IdListPtr TZibShellList::GetFolderIDList() const
+{
+    return FBrowser->GetFolderIDList();
+}
+
+void TZibShellList::TellLinkFolderChanged()
+{
+    if (!FShellLink || FLoading)
+        return;
+    const IdListPtr folder = GetFolderIDList();
+    FShellLink->ChangeFolder(this, folder.get());
+}
+
+bool TZibShellList::Populate()
+{
+    if (FLoading || !ControlEnabled())
+        return false;
+    const platform::WaitCursor hourglass;
+    {
+        const UpdateBatch batch(*this);
+        clear();
+        FThumbnailImages->clear();
+        CreateColumns();
+        if (OnCreateColumns)
+            OnCreateColumns(this);
+        // The engine lists folders, non-folders and hidden objects and
+        // applies FileSystemOnly and Filter; every other rule is applied here.
+        if (HasFolder()) {
+            while (FBrowser->NextObject())
+                AddCurrentObject(FDetails);
+        }
+        if (FShowParentFolder)
+            AddParentItem(QString());
+        SortSign = FSortDescending ? -1 : 1;
+        SortItems();
+        UpdateSortArrows();
+    }
+    if (OnPopulated)
+        OnPopulated(this);
+    // From now on changes of the folder shown restart the refresh timer.
+    if (const IdListPtr folder = GetFolderIDList())
+        FNotifier->RegisterIDList(folder.get());
+    else
+        FNotifier->Deregister();
+    return true;
+}
+
+void TZibShellList::AddCurrentObject(bool FillDetails)
+{
+    if (!(FShowFolders || !FBrowser->IsFolder()) || !IsObjectVisible(*FBrowser, FShowOptions))
+        return;
+    // Everything is taken from the engine before the item exists: showing a
+    // new item may make the engine's current object another one.
+    const QString caption = FBrowser->GetDisplayName();
+    IdListPtr relative = FBrowser->GetObjectIDList();
+    QStringList details;
+    if (OnAddItem && FillDetails) {
+        for (int n = 1; n < FColumnCount && n < MaxColumns; ++n)
+            details.append(FBrowser->GetDetailsText(FColumnMap[n], false));
+    }
+
+    ListItem& item = addItem(caption);
+    item.setData(std::make_unique<TZibShellListItem>(std::move(relative), false));
+    if (!OnAddItem)
+        return;
+    item.setSubItems(details);
+    bool canAdd = true;
+    OnAddItem(item, canAdd);
+    if (!canAdd)
+        deleteItem(item);
+}
+
+void TZibShellList::AddParentItem(const QString& Caption)
+{
+    if ((FShellLink && !FShellLink->CanGoUp) || SpecialFolder() == SF_DESKTOP)
+        return;
+    ListItem& item = addItem(Caption.isEmpty() ? QStringLiteral(" .. ") : Caption);
+    const int image = GetTempFolderIconIndex(); // a plain closed folder
+    FSystemImages->Sync(image);
+    item.setImageIndex(image);
+    item.setData(std::make_unique<TZibShellListItem>(nullptr, true));
+    item.setStateIndex(cstNone);
+    item.setOverlayIndex(-1);
+}
+
+void TZibShellList::LoadItemInfo(ListItem& Item)
+{
+    const auto* record = Item.dataAs<TZibShellListItem>();
+    // The parent-folder item was given everything it shows when it was added.
+    if (!record || record->IsParentItem)
+        return;
+    FBrowser->SetObjectIDList(record->RelativeIDList.get());
+
+    // Columns a handler of OnCreateColumns added have no engine column;
+    // their texts come from OnAddItem.
+    if (FDetails) {
+        const int engineColumns = std::min(FColumnCount, MaxColumns);
+        for (int i = Item.subItems().size() + 1; i < engineColumns; ++i)
+            Item.addSubItem(FBrowser->GetDetailsText(FColumnMap[i], false));
+    }
+
+    // In the icon style with thumbnails the thumbnail view supplies the
+    // picture; until it does, items show their icons there too.
+    const int image = FBrowser->GetIconIndex();
+    FSystemImages->Sync(image);
+    Item.setImageIndex(image);
+
+    if (FShellLink && FCheckboxes)
+        Item.setStateIndex(CheckStateOf(*record));
+    Item.setOverlayIndex(FBrowser->GetOverlayIndex());
+    // Hidden objects are drawn ghosted.
+    if (FBrowser->GetAttributes(platform::SFGAO_HIDDEN) & platform::SFGAO_HIDDEN)
+        Item.setCut(true);
+}
+
+void TZibShellList::GoUp()
+{
+    if (FShellLink) {
+        FShellLink->GoUp(this);
+        return;
+    }
+    FBrowser->GoUp();
+    Populate();
+}
+
+void TZibShellList::ItemChanged(ListItem* Item, platform::ItemChange)
+{
+    // A newly selected item is reported to the other views.
+    if (!Item || !FShellLink || FLoading || !Item->isSelected())
+        return;
+    const auto* record = Item->dataAs<TZibShellListItem>();
+    if (!record || record->IsParentItem)
+        return;
+    const IdListPtr folder = GetFolderIDList();
+    FShellLink->ChangeItem(this, folder.get(), record->RelativeIDList.get());
+}

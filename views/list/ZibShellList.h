@@ -1,0 +1,225 @@
+#pragma once
+
+#include "platform/widgets/ImageList.h"
+#include "platform/widgets/ListControl.h"
+#include "shell/ShellGlobals.h"
+#include "views/common/ShellViewTypes.h"
+#include "views/link/ZibShellLink.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QMouseEvent;
+class QTimer;
+class TShellScout;
+class TZibShellChangeNotifier;
+class TZibSystemImageLists;
+
+namespace platform {
+class ShellFolder;
+class ViewMessageEvent;
+} // namespace platform
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+// The record hung on every list item.
+class TZibShellListItem : public platform::ItemData {
+public:
+    TZibShellListItem(IdListPtr relative, bool isParentItem)
+        : RelativeIDList(std::move(relative))
+        , IsParentItem(isParentItem)
+    {
+    }
+
+    IdListPtr RelativeIDList; // relative to the list's folder; null for the parent-folder item
+    int Seen = 1;             // 1 while the item is known to exist (see RefreshItems)
+    bool IsParentItem = false;
+};
+
+// Called for each new item while the list fills; CanAdd comes in true, false removes the item again.
+using TOnAddItem = std::function<void(platform::ListItem& Item, bool& CanAdd)>;
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+// What the item comparison of a sort works with: the folder whose
+// compareIds orders two items by FolderColumn, or, without a folder, the
+// texts of list column TextColumn (the caption for column 0).
+struct TListSortData {
+    platform::ShellFolder* Folder = nullptr;
+    int FolderColumn = 0;
+    int TextColumn = 0;
+};
+
+// Factor of every comparison result: 1 ascending, -1 descending. Shared by
+// all lists and set right before each sort (sorts run on the main thread).
+extern int SortSign;
+
+// The comparison of two list items: the parent-folder item first in both
+// directions, then the folder's own order of the column (or the text order
+// of the column), times SortSign.
+int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& Item2, const TListSortData& Data);
+
+// The right-hand pane: the items of one folder of the namespace as large
+// icons, small icons, a list or a details table. It owns an engine bound to
+// the folder it shows and asks it for everything it displays. Items are
+// added with their captions only; details, icons, overlays, check states
+// and the ghosted state of hidden objects are filled in when an item is
+// first drawn. A change notifier and a 500 ms timer keep the items in step
+// with the folder; the link keeps the list in step with the other views.
+class TZibShellList : public platform::ListControl {
+    Q_OBJECT
+public:
+    explicit TZibShellList(QWidget* parent = nullptr);
+    ~TZibShellList() override;
+
+    // ---- Loading: between BeginLoading and Loaded, Path only remembers its
+    // value, Populate does nothing, SpecialFolder binds without populating
+    // and ViewStyle leaves the header alone; Loaded then shows the folder.
+    void BeginLoading() { FLoading = true; }
+    void Loaded();
+    bool Loading() const { return FLoading; }
+
+    // ---- Published properties
+    bool Details() const { return FDetails; }
+    void SetDetails(bool Value);
+    bool FileSystemOnly() const;
+    void SetFileSystemOnly(bool Value);
+    QString Filter() const;
+    void SetFilter(const QString& Value);
+    // The folder's file-system path with its '/', empty for a folder without one.
+    // Writing binds the engine (empty: Computer) and raises EShellScoutError
+    // for a path that cannot be found; the list then stays as it was.
+    QString Path() const;
+    void SetPath(const QString& Value);
+    TZibShellFolder SpecialFolder() const;
+    void SetSpecialFolder(TZibShellFolder Value);
+    TZibShellLink* ShellLink() const { return FShellLink; }
+    void SetShellLink(TZibShellLink* Value);
+    // Stored only; drag and drop uses it.
+    bool OleDragDrop() const { return FOleDragDrop; }
+    void SetOleDragDrop(bool Value) { FOleDragDrop = Value; }
+    bool ShellContextMenu() const { return FShellContextMenu; }
+    void SetShellContextMenu(bool Value) { FShellContextMenu = Value; }
+    // Not owned; forgotten when the menu is destroyed.
+    QMenu* BackgroundPopupMenu() const { return FBackgroundPopupMenu; }
+    void SetBackgroundPopupMenu(QMenu* Value) { FBackgroundPopupMenu = Value; }
+    bool ShowFolders() const { return FShowFolders; }
+    void SetShowFolders(bool Value);
+    bool ShowParentFolder() const { return FShowParentFolder; }
+    void SetShowParentFolder(bool Value);
+    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
+    void SetShowOptions(TZibShellShowOptions Value);
+    bool Thumbnails() const { return FThumbnails; }
+    void SetThumbnails(bool Value) { FThumbnails = Value; }
+    TViewStyle ViewStyle() const;
+    void SetViewStyle(TViewStyle Value);
+    bool CreateLinkOnDrop() const { return FCreateLinkOnDrop; }
+    void SetCreateLinkOnDrop(bool Value) { FCreateLinkOnDrop = Value; }
+    QString Version() const { return QStringLiteral("TZibShellList V3.11"); }
+    void SetVersion(const QString&) {}
+    bool Checkboxes() const { return FCheckboxes; }
+    void SetCheckboxes(bool Value);
+    int ThumbnailHeight() const;
+    int ThumbnailWidth() const;
+
+    // ---- Events
+    TOnAddItem OnAddItem;
+    TNotifyEvent OnPopulated;
+    // After the columns were built from the engine, before the items are
+    // added; a handler may add columns of its own.
+    TNotifyEvent OnCreateColumns;
+    TOnOperation OnOperation;
+    // Never called by the list's sort; while assigned the list sorts by
+    // column texts instead of the folder's own order.
+    std::function<int(const platform::ListItem&, const platform::ListItem&)> OnCompare;
+
+    // ---- Operations
+    // Enumerates the folder afresh; false when it did nothing (loading or disabled).
+    bool Populate();
+    // A new copy of the folder's absolute identifier list (null without a folder).
+    IdListPtr GetFolderIDList() const;
+    // Shows the parent folder: through the link when there is one (another
+    // view moves up and tells the list), else by itself.
+    void GoUp();
+
+    // Brings the items in step with the folder without rebuilding them.
+    void RefreshItems();
+    // RefreshTimerTick runs 500 ms after the last restart.
+    void RestartRefreshTimer();
+    bool RefreshPending() const;
+    // Reports a file operation through OnOperation (when Files holds
+    // entries); sopDelete also removes the selected items.
+    void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    int GetItemStateIndex(int Index) const;
+
+    void SortByColumn(int Index);
+    void SortItems();
+    void UpdateSortArrows();
+    int SortColumn() const { return FSortColumn; }
+    bool SortDescending() const { return FSortDescending; }
+
+protected:
+    bool event(QEvent* e) override;
+    void loadItemInfo(platform::ListItem& Item) override { LoadItemInfo(Item); }
+    void columnClick(int Column) override;
+    bool mouseDown(QMouseEvent& Event) override;
+
+    void AddCurrentObject(bool FillDetails);
+    void AddParentItem(const QString& Caption);
+    void LoadItemInfo(platform::ListItem& Item);
+    void CreateColumns();
+    void SaveColumnWidths();
+    void RefreshTimerTick();
+    void NotifierChange();
+    // The reactions to the views' own messages; true when the message was handled.
+    bool ViewMessage(platform::ViewMessageEvent& Message);
+    void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
+
+    TShellScout& Browser() const { return *FBrowser; }
+
+private:
+    bool ControlEnabled() const;
+    bool HasFolder() const;
+    TZibShellListItem* FindUnseenItem(const QString& Name) const;
+    void ClearAfterFailedBinding();
+    void TellLinkFolderChanged();
+    // The check states come from the link's selection list.
+    int CheckStateOf(const TZibShellListItem& Record) const;
+    void ToggleCheck(platform::ListItem& Item);
+    bool ClickHitsCheck(const platform::ListItem& Item, QPoint Pos) const;
+
+    static constexpr int MaxColumns = 256;
+
+    bool FLoading = false;
+    TShellScout* FBrowser;
+    TZibSystemImageLists* FSystemImages;
+    platform::ImageList* FThumbnailImages;
+    QTimer* FRefreshTimer;
+    TZibShellChangeNotifier* FNotifier;
+    QPointer<TZibShellLink> FShellLink;
+    QPointer<QMenu> FBackgroundPopupMenu;
+    platform::ImageList* FOwnStateImages = nullptr;
+
+    int FDetailIndex = 0;
+    int FColumnCount = 0;
+    bool FDetails = true;
+    bool FShowFolders = true;
+    TZibShellShowOptions FShowOptions;
+    int FSortColumn = 0;
+    bool FSortDescending = false;
+    std::array<int, MaxColumns> FColumnWidths{};
+    std::array<int, MaxColumns> FColumnMap{};
+    bool FKeepColumnWidths = false;
+    bool FShellContextMenu = true;
+    bool FOleDragDrop = true;
+    bool FShowParentFolder = false;
+    bool FCreateLinkOnDrop = false;
+    bool FThumbnails = false;
+    bool FCheckboxes = false;
+    QString FLoadingPath;
+};

@@ -1,0 +1,140 @@
+// Columns, sorting and the sort indicator of the list.
+
+#include "views/list/ZibShellList.h"
+
+#include "platform/namespace/ShellFolder.h"
+#include "shell/ShellScout.h"
+
+#include <cstdint>
+
+using platform::ListItem;
+
+int SortSign = 1;
+
+namespace {
+
+Qt::Alignment toQt(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify: return Qt::AlignRight;
+    case taCenter: return Qt::AlignHCenter;
+    case taLeftJustify: break;
+    }
+    return Qt::AlignLeft;
+}
+
+const TZibShellListItem* recordOf(const ListItem& item)
+{
+    return item.dataAs<TZibShellListItem>();
+}
+
+bool isParentItem(const ListItem& item)
+{
+    const TZibShellListItem* record = recordOf(item);
+    return record && record->IsParentItem;
+}
+
+QString columnText(const ListItem& item, int column)
+{
+    return column <= 0 ? item.caption() : item.subItem(column - 1);
+}
+
+} // namespace
+
+int ListSortCompare(const ListItem& Item1, const ListItem& Item2, const TListSortData& Data)
+{
+    if (isParentItem(Item1))
+        return -1;
+    if (isParentItem(Item2))
+        return 1;
+    if (Data.Folder) {
+        const TZibShellListItem* record1 = recordOf(Item1);
+        const TZibShellListItem* record2 = recordOf(Item2);
+        if (!record1 || !record2)
+            return 0;
+        const platform::HRESULT hr
+            = Data.Folder->compareIds(Data.FolderColumn, record1->RelativeIDList.get(), record2->RelativeIDList.get());
+        // The order is the low 16 bits of the result, taken as signed.
+        return platform::SUCCEEDED(hr) ? static_cast<std::int16_t>(hr & 0xFFFF) * SortSign : 0;
+    }
+    return QString::compare(columnText(Item1, Data.TextColumn), columnText(Item2, Data.TextColumn), Qt::CaseInsensitive)
+        * SortSign;
+}
+
+void TZibShellList::SaveColumnWidths()
+{
+    for (int i = 0; i < columnCount() && i < MaxColumns; ++i)
+        FColumnWidths[static_cast<std::size_t>(i)] = columnWidth(i);
+}
+
+void TZibShellList::CreateColumns()
+{
+    // Widths the user chose in a file-system folder carry over to the next
+    // one; a folder without a path neither keeps nor overwrites them.
+    if (FKeepColumnWidths)
+        SaveColumnWidths();
+    FKeepColumnWidths = !FBrowser->Folder().isEmpty();
+
+    clearColumns();
+    FDetailIndex = 0;
+    QString title = FBrowser->GetDetailsText(0, true);
+    for (;;) {
+        int width = 0;
+        const TAlignment alignment = FBrowser->GetColumnInfo(FDetailIndex, width);
+        // A width of 0 marks a column the folder does not show by default.
+        if (width > 0) {
+            const int index = columnCount();
+            const bool remembered = FKeepColumnWidths && index < MaxColumns - 1
+                && FColumnWidths[static_cast<std::size_t>(index)] >= 1;
+            addColumn(title, toQt(alignment), remembered ? FColumnWidths[static_cast<std::size_t>(index)] : width);
+            if (index < MaxColumns)
+                FColumnMap[static_cast<std::size_t>(index)] = FDetailIndex;
+        }
+        if (!FDetails)
+            break; // only the first engine column
+        ++FDetailIndex;
+        title = FBrowser->GetDetailsText(FDetailIndex, true);
+        if (title.isEmpty())
+            break;
+    }
+    FColumnCount = columnCount();
+}
+
+void TZibShellList::columnClick(int Column)
+{
+    SortByColumn(Column);
+    platform::ListControl::columnClick(Column);
+}
+
+void TZibShellList::SortByColumn(int Index)
+{
+    FSortDescending = Index == FSortColumn && !FSortDescending;
+    SortSign = FSortDescending ? -1 : 1;
+    FSortColumn = Index;
+    SortItems();
+    UpdateSortArrows();
+}
+
+void TZibShellList::SortItems()
+{
+    if (FSortColumn > columnCount() - 1)
+        FSortColumn = 0;
+    TListSortData data;
+    data.TextColumn = FSortColumn;
+    // Columns built from the engine are ordered by the folder itself;
+    // columns a handler added, and every column while OnCompare is
+    // assigned, by their texts.
+    if (FSortColumn < FColumnCount && FSortColumn < MaxColumns && !OnCompare) {
+        data.Folder = FBrowser->ShellFolder();
+        data.FolderColumn = FColumnMap[static_cast<std::size_t>(FSortColumn)];
+    }
+    sortItems([&data](const ListItem& a, const ListItem& b) { return ListSortCompare(a, b, data); });
+}
+
+void TZibShellList::UpdateSortArrows()
+{
+    if (FSortColumn >= 0 && FSortColumn < columnCount())
+        setSortIndicator(FSortColumn, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    else
+        clearSortIndicator();
+}

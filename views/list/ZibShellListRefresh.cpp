@@ -1,0 +1,254 @@
+// Keeping the list in step: the delayed refresh, file operations, the
+// views' own messages and the checkboxes.
+
+#include "views/list/ZibShellList.h"
+
+#include "platform/core/ViewMessage.h"
+#include "platform/core/WaitCursor.h"
+#include "services/notifier/ZibShellChangeNotifier.h"
+#include "shell/ShellScout.h"
+#include "views/link/ShellViewMessages.h"
+#include "views/link/ZibShellLink.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <exception>
+#include <vector>
+
+using platform::ListItem;
+
+namespace {
+
+// Above this many items a refresh rebuilds the list instead of matching items.
+constexpr int kIncrementalRefreshLimit = 300;
+
+TZibShellListItem* recordOf(const ListItem& item)
+{
+    return item.dataAs<TZibShellListItem>();
+}
+
+// The selection list keeps no ticks yet: until it answers GetIDListState,
+// CheckIDList and UncheckIDList, an object with a file-system path shows
+// an empty box and a click on it changes nothing in the selection.
+TZibCheckState SelectionStateOf(TZibSelectionList&, PCItemIDList absolute)
+{
+    return PidlToPath(absolute).isEmpty() ? cstNone : cstUnchecked;
+}
+
+void SelectionCheck(TZibSelectionList&, PCItemIDList) {}
+void SelectionUncheck(TZibSelectionList&, PCItemIDList) {}
+
+} // namespace
+
+// ---- Delayed refresh -------------------------------------------------------
+
+void TZibShellList::RestartRefreshTimer()
+{
+    FRefreshTimer->stop();
+    FRefreshTimer->start();
+}
+
+bool TZibShellList::RefreshPending() const
+{
+    return FRefreshTimer->isActive();
+}
+
+void TZibShellList::RefreshTimerTick()
+{
+    FRefreshTimer->stop();
+    RefreshItems();
+}
+
+void TZibShellList::NotifierChange()
+{
+    // Which change it was does not matter: a burst of changes ends in one refresh.
+    RestartRefreshTimer();
+}
+
+TZibShellListItem* TZibShellList::FindUnseenItem(const QString& Name) const
+{
+    // Names compare as the file system does: case-sensitively.
+    for (int i = 0; i < count(); ++i) {
+        ListItem* candidate = item(i);
+        TZibShellListItem* record = recordOf(*candidate);
+        if (record && !record->IsParentItem && record->Seen == 0 && candidate->caption() == Name)
+            return record;
+    }
+    return nullptr;
+}
+
+void TZibShellList::RefreshItems()
+{
+    if (FLoading || !ControlEnabled())
+        return;
+    if (count() > kIncrementalRefreshLimit) {
+        Populate();
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (TZibShellListItem* record = recordOf(*item(i)); record && !record->IsParentItem)
+            record->Seen = 0;
+    }
+    // A folder that vanished (or could not be bound) yields nothing, so
+    // every item but the parent-folder item goes.
+    if (HasFolder()) {
+        while (FBrowser->NextObject()) {
+            const QString name = FBrowser->GetDisplayName();
+            TZibShellListItem* known = name.isEmpty() ? nullptr : FindUnseenItem(name);
+            if (known)
+                known->Seen = 1;
+            else
+                AddCurrentObject(FDetails); // appended, unsorted
+        }
+    }
+
+    QStringList vanished;
+    const QString folderPath = Path();
+    for (int i = 0; i < count();) {
+        ListItem& current = *item(i);
+        TZibShellListItem* record = recordOf(current);
+        if (!record || record->IsParentItem) {
+            ++i;
+            continue;
+        }
+        if (FCheckboxes && FShellLink)
+            current.setStateIndex(CheckStateOf(*record));
+        if (record->Seen == 0) {
+            // An object cut earlier that is gone has been moved away.
+            if (current.isCut())
+                vanished.append(folderPath + current.caption());
+            deleteItem(current);
+        } else {
+            ++i;
+        }
+    }
+    if (!vanished.isEmpty())
+        DoOperation(Operation(sopCut) | Operation(sopRemove), vanished, QString());
+}
+
+// ---- File operations -------------------------------------------------------
+
+void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
+{
+    if (Operations & Operation(sopDelete)) {
+        beginUpdate();
+        for (ListItem* selectedItem : selectedItems())
+            deleteItem(*selectedItem);
+        endUpdate();
+    }
+    if (!Files.isEmpty() && OnOperation)
+        OnOperation(this, Operations, Files, Destination);
+    const TZibShellOperations changing
+        = Operation(sopMove) | Operation(sopDelete) | Operation(sopRemove) | Operation(sopRename);
+    if ((Operations & changing) && FShellLink)
+        FShellLink->ViewsChanged(this);
+}
+
+// ---- The views' own messages -----------------------------------------------
+
+bool TZibShellList::event(QEvent* e)
+{
+    if (e->type() == platform::ViewMessageEvent::eventType())
+        return ViewMessage(static_cast<platform::ViewMessageEvent&>(*e));
+    return platform::ListControl::event(e);
+}
+
+void TZibShellList::ClearAfterFailedBinding()
+{
+    // Nothing is shown and nothing is watched until the next folder binds.
+    FRefreshTimer->stop();
+    FNotifier->Deregister();
+    clear();
+}
+
+bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
+{
+    switch (Message.message()) {
+    case WM_SHELLVIEW_SETFOLDER: {
+        const auto* folder = reinterpret_cast<PCItemIDList>(Message.wParam());
+        if (!folder)
+            return true;
+        // The link is not told: the folder came from it.
+        try {
+            FBrowser->SetFolderIDList(folder);
+            Populate();
+        } catch (const std::exception&) {
+            ClearAfterFailedBinding();
+        }
+        return true;
+    }
+    case WM_SHELLVIEW_SELECTALL:
+        selectAll();
+        setFocus();
+        return true;
+    case WM_SHELLVIEW_REFRESH:
+        Populate();
+        return true;
+    case WM_SHELLVIEW_CHANGED:
+        RestartRefreshTimer();
+        return true;
+    case WM_SHELLVIEW_GOUP:
+        FBrowser->GoUp();
+        Populate();
+        TellLinkFolderChanged();
+        Message.setResult(1);
+        return true;
+    default:
+        return false; // WM_SHELLVIEW_SELECTITEM among them
+    }
+}
+
+// ---- Checkboxes ------------------------------------------------------------
+
+int TZibShellList::GetItemStateIndex(int Index) const
+{
+    const ListItem* found = item(Index);
+    return found ? found->stateIndex() : 0;
+}
+
+int TZibShellList::CheckStateOf(const TZibShellListItem& Record) const
+{
+    const IdListPtr folder = GetFolderIDList();
+    const IdListPtr absolute = ConcatPidls(folder.get(), Record.RelativeIDList.get());
+    return SelectionStateOf(*FShellLink->SelectionList(), absolute.get());
+}
+
+bool TZibShellList::ClickHitsCheck(const ListItem& Item, QPoint Pos) const
+{
+    // The state image lies left of the icon, at the icon's lower edge.
+    const QRect icon = itemRect(Item, platform::ItemRect::Icon);
+    const int stateHeight = stateImages() ? stateImages()->iconSize().height() : 0;
+    return Pos.x() < icon.left() && Pos.y() >= icon.bottom() + 1 - stateHeight;
+}
+
+void TZibShellList::ToggleCheck(ListItem& Item)
+{
+    const TZibShellListItem* record = recordOf(Item);
+    if (!record || record->IsParentItem)
+        return;
+    const platform::WaitCursor hourglass;
+    const IdListPtr folder = GetFolderIDList();
+    const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
+    TZibSelectionList& selection = *FShellLink->SelectionList();
+    if (GetItemStateIndex(Item.index()) == cstChecked) {
+        SelectionUncheck(selection, absolute.get());
+    } else {
+        SelectionCheck(selection, absolute.get());
+    }
+    // New check images everywhere: here, and in the other views.
+    RefreshItems();
+    if (FShellLink)
+        FShellLink->ViewsChanged(this);
+}
+
+bool TZibShellList::mouseDown(QMouseEvent& Event)
+{
+    if (FShellLink && FCheckboxes && Event.button() == Qt::LeftButton
+        && Event.type() != QEvent::MouseButtonDblClick) {
+        const QPoint pos = Event.position().toPoint();
+        if (ListItem* hit = itemAt(pos); hit && ClickHitsCheck(*hit, pos))
+            ToggleCheck(*hit);
+    }
+    return platform::ListControl::mouseDown(Event);
+}
