@@ -41,6 +41,15 @@ ShellEngine::ShellEngine(platform::NamespacePlaces places)
     g_current = this;
 }
 
+ShellEngine::ShellEngine(std::shared_ptr<platform::ShellNamespace> shellNamespace,
+                         std::shared_ptr<platform::ShellFolder> desktop)
+    : m_namespace(std::move(shellNamespace))
+    , m_desktop(std::move(desktop))
+    , m_previous(g_current)
+{
+    g_current = this;
+}
+
 ShellEngine::~ShellEngine()
 {
     m_changesMade.store(nullptr);

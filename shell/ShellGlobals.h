@@ -44,6 +44,9 @@ class ShellEngine {
 public:
     ShellEngine(); // the current user's places
     explicit ShellEngine(platform::NamespacePlaces places);
+    // A started namespace seen through a desktop folder of the caller's
+    // choosing (one that wraps the namespace's own, say).
+    ShellEngine(std::shared_ptr<platform::ShellNamespace> shellNamespace, std::shared_ptr<platform::ShellFolder> desktop);
     ~ShellEngine();
     ShellEngine(const ShellEngine&) = delete;
     ShellEngine& operator=(const ShellEngine&) = delete;

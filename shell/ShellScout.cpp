@@ -2,8 +2,20 @@
 
 #include "shell/PathHelpers.h"
 
+#include "platform/core/WaitCursor.h"
+#include "platform/icons/SystemImageList.h"
+#include "platform/thumbnails/ImageExtractor.h"
+
+#include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QDateTime>
 #include <QWidget>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
 
 #include <vector>
 
@@ -130,6 +142,8 @@ void TShellScout::SetFolderIDList(PCItemIDList Pidl)
         throw EShellScoutError(QStringLiteral("ShellScout.SetFolderIDList: Desktop.BindToObject: Could not get Folder"));
     }
     FShellFolder = std::move(folder);
+    FShellFolder2 = nullptr;
+    FNoDetails = false;
     FEnumList.reset();
     FFolderIDList = CopyPidl(Pidl);
     SetObjectIDList(nullptr);
@@ -203,6 +217,7 @@ void TShellScout::takeObject(IdListPtr object)
     FObjectIDList = std::move(object);
     FAbsoluteIDList.reset();
     FHasSubFolders = -1;
+    FFindData = platform::FindData();
 }
 
 void TShellScout::SetObjectIDList(PCItemIDList Pidl)
@@ -398,4 +413,299 @@ QString TShellScout::GetDisplayName()
     if (platform::FAILED(FShellFolder->getDisplayNameOf(FObjectIDList.get(), platform::SHGDN_NORMAL, name)) || name.isEmpty())
         return ObjectName();
     return name;
+}
+
+bool TShellScout::HasSubFolders()
+{
+    if (!FObjectIDList)
+        return false;
+    if (FHasSubFolders == -1) {
+        const QString name = ObjectName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot >= 0 && name.mid(dot).toUpper() == u".ZIP" && !IsOldShell) {
+            FHasSubFolders = 1; // archives open as folders; no need to look inside
+        } else {
+            const platform::IdList* items[] = {FObjectIDList.get()};
+            platform::SFGAOF value = platform::SFGAO_HASSUBFOLDER;
+            if (FShellFolder)
+                FShellFolder->getAttributesOf(items, value);
+            FHasSubFolders = (value & platform::SFGAO_HASSUBFOLDER) ? 1 : 0;
+        }
+    }
+    return FHasSubFolders == 1;
+}
+
+bool TShellScout::CanRename()
+{
+    if (!FShellFolder || !FObjectIDList)
+        return false;
+    const platform::IdList* items[] = {FObjectIDList.get()};
+    platform::SFGAOF value = platform::SFGAO_CANRENAME;
+    return platform::SUCCEEDED(FShellFolder->getAttributesOf(items, value)) && (value & platform::SFGAO_CANRENAME);
+}
+
+QString TShellScout::GetDesktopName()
+{
+    QString name;
+    if (ShellDesktop())
+        ShellDesktop()->getDisplayNameOf(DesktopIDList(), platform::SHGDN_NORMAL, name);
+    return name;
+}
+
+QString TShellScout::GetLinkedFolder()
+{
+    if (!IsLink())
+        return {};
+    QByteArray link;
+    if (!FShellFolder->contentPathOf(FObjectIDList.get(), link))
+        return {};
+    // The fully resolved target; a dangling link or one to a file leads to no folder.
+    struct FreeDeleter {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(link.constData(), nullptr));
+    if (!resolved)
+        return {};
+    struct stat st {};
+    if (::stat(resolved.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return AddBackslash(QFile::decodeName(QByteArray(resolved.get())));
+}
+
+void TShellScout::RenameObject(QString& NewName)
+{
+    const platform::WaitCursor hourglass;
+    if (FShellFolder && FObjectIDList) {
+        IdListPtr renamed;
+        if (FShellFolder->setNameOf(FObjectIDList.get(), NewName, 0x20, &renamed) == platform::S_OK && renamed)
+            SetObjectIDList(renamed.get());
+    }
+    NewName = GetDisplayName();
+}
+
+// ---- Icons --------------------------------------------------------------------
+
+namespace {
+
+// The icon of an object whose own icon cannot be had.
+int fallbackIconIndex()
+{
+    return platform::SystemImageList::instance().indexOf({QStringLiteral("text-x-generic")});
+}
+
+int iconIndexOfNames(const QStringList& names)
+{
+    const int index = platform::SystemImageList::instance().indexOf(names);
+    return index >= 0 ? index : fallbackIconIndex();
+}
+
+} // namespace
+
+int TShellScout::iconIndexOf(platform::SHGFIF flags)
+{
+    platform::ItemFileInfo info;
+    platform::HRESULT hr = platform::E_FAIL;
+    if (FShellFolder && FObjectIDList)
+        hr = FShellFolder->getFileInfo(FObjectIDList.get(), flags, info);
+    else if (ShellDesktop())
+        hr = ShellDesktop()->getFileInfo(GetAbsoluteObjectIDList(), flags, info);
+    return platform::SUCCEEDED(hr) ? iconIndexOfNames(info.iconNames) : fallbackIconIndex();
+}
+
+int TShellScout::GetIconIndex()
+{
+    return iconIndexOf(platform::SHGFI_SYSICONINDEX | platform::SHGFI_PIDL | platform::SHGFI_SMALLICON);
+}
+
+int TShellScout::GetOpenIconIndex()
+{
+    return iconIndexOf(platform::SHGFI_SYSICONINDEX | platform::SHGFI_PIDL | platform::SHGFI_SMALLICON
+                       | platform::SHGFI_OPENICON);
+}
+
+int TShellScout::GetDesktopIconIndex()
+{
+    platform::ItemFileInfo info;
+    if (!ShellDesktop()
+        || platform::FAILED(ShellDesktop()->getFileInfo(DesktopIDList(),
+                                                        platform::SHGFI_SYSICONINDEX | platform::SHGFI_PIDL
+                                                            | platform::SHGFI_SMALLICON,
+                                                        info)))
+        return fallbackIconIndex();
+    return iconIndexOfNames(info.iconNames);
+}
+
+int GetTempFolderIconIndex()
+{
+    static const int index = [] {
+        const IdListPtr temp = PathToPidl(nullptr, QDir::tempPath());
+        platform::ItemFileInfo info;
+        if (!temp || !ShellDesktop()
+            || platform::FAILED(ShellDesktop()->getFileInfo(temp.get(), platform::SHGFI_SYSICONINDEX | platform::SHGFI_SMALLICON, info)))
+            return platform::SystemImageList::instance().indexOf({QStringLiteral("folder")});
+        return iconIndexOfNames(info.iconNames);
+    }();
+    return index;
+}
+
+int TShellScout::GetOverlayIndex()
+{
+    if (!FObjectIDList)
+        return -1;
+    // The namespace has no overlay handlers of its own: the attributes decide.
+    const unsigned attributes = GetAttributes(platform::SFGAO_LINK | platform::SFGAO_SHARE);
+    if (attributes & platform::SFGAO_LINK)
+        return platform::SystemImageList::kShortcutOverlay;
+    if (attributes & platform::SFGAO_SHARE)
+        return platform::SystemImageList::kSharedOverlay;
+    return -1;
+}
+
+// ---- Details --------------------------------------------------------------------
+
+const TDefaultColumn DefaultColumns[4] = {
+    {"Name", taLeftJustify, 150},
+    {"Size", taRightJustify, 60},
+    {"Type", taLeftJustify, 120},
+    {"Changed", taLeftJustify, 100},
+};
+
+namespace {
+
+TAlignment alignmentOf(int fmt)
+{
+    switch (fmt & 0x3) {
+    case platform::LVCFMT_RIGHT: return taRightJustify;
+    case platform::LVCFMT_CENTER: return taCenter;
+    default: return taLeftJustify;
+    }
+}
+
+} // namespace
+
+void FileTimeToText(const platform::FILETIME& FileTime, QString& S)
+{
+    S.clear();
+    if (FileTime.dwHighDateTime == 0)
+        return;
+    constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+    const std::uint64_t ticks = platform::fileTimeTicks(FileTime);
+    if (ticks < kTicksTo1970)
+        return; // before 1980 anyway
+    const qint64 msecs = static_cast<qint64>((ticks - kTicksTo1970) / 10000);
+    QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toLocalTime();
+    // The DOS date-time range and its two-second steps.
+    if (local.date().year() < 1980 || local.date().year() > 2107)
+        return;
+    const QTime t = local.time();
+    local.setTime(QTime(t.hour(), t.minute(), t.second() & ~1));
+    const QLocale locale;
+    S = locale.toString(local, locale.dateFormat(QLocale::ShortFormat) + u' ' + locale.timeFormat(QLocale::ShortFormat));
+}
+
+bool TShellScout::HasDetails()
+{
+    if (!FShellFolder2 && !FNoDetails) {
+        FShellFolder2 = FShellFolder ? FShellFolder->columns() : nullptr;
+        if (!FShellFolder2)
+            FNoDetails = true; // not asked again until the next binding
+    }
+    return FShellFolder2 != nullptr;
+}
+
+bool TShellScout::fillFindData()
+{
+    if (!FFindData.fileName.isEmpty())
+        return true;
+    if (!FShellFolder || !FObjectIDList)
+        return false;
+    if (platform::FAILED(FShellFolder->getFindData(FObjectIDList.get(), FFindData))) {
+        FFindData = platform::FindData();
+        return false;
+    }
+    return !FFindData.fileName.isEmpty();
+}
+
+QString TShellScout::GetDetailsText(int Column, bool Header)
+{
+    if (Column == 0 && !Header)
+        return GetDisplayName();
+    if (!Header && !FObjectIDList)
+        return {};
+    if (HasDetails()) {
+        platform::ShellDetails details;
+        if (platform::FAILED(FShellFolder2->getDetailsOf(Header ? nullptr : FObjectIDList.get(), Column, details)))
+            return {};
+        return details.text;
+    }
+    if (Header)
+        return Column >= 0 && Column < 4 ? QString::fromLatin1(DefaultColumns[Column].Caption) : QString();
+    if (!fillFindData())
+        return {};
+    switch (Column) {
+    case 1: {
+        if (FFindData.attributes & platform::FILE_ATTRIBUTE_DIRECTORY)
+            return {};
+        if (FFindData.size > 0 && FFindData.size < 1024)
+            FFindData.size = 1024;
+        const qint64 kilobytes = static_cast<qint64>(std::llround(static_cast<double>(FFindData.size) / 1024.0));
+        return QStringLiteral("%1 %2").arg(QLocale().toString(kilobytes), QStringLiteral("KB"));
+    }
+    case 2: {
+        platform::ItemFileInfo info;
+        if (platform::FAILED(FShellFolder->getFileInfo(FObjectIDList.get(), platform::SHGFI_TYPENAME | platform::SHGFI_PIDL, info)))
+            return {};
+        return info.typeName.left(80);
+    }
+    case 3: {
+        QString text;
+        FileTimeToText(FFindData.lastWriteTime, text);
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
+TAlignment TShellScout::GetColumnInfo(int Column, int& Width)
+{
+    Width = 120;
+    TAlignment alignment = taLeftJustify;
+    if (!HasDetails()) {
+        if (Column >= 0 && Column < 4) {
+            alignment = DefaultColumns[Column].Alignment;
+            Width = DefaultColumns[Column].Width;
+        }
+        return alignment;
+    }
+    platform::ShellDetails details;
+    if (platform::SUCCEEDED(FShellFolder2->getDetailsOf(nullptr, Column, details))) {
+        alignment = alignmentOf(details.fmt);
+        Width = details.cxChar * 6;
+        platform::SHCOLSTATEF state = 0;
+        if (platform::SUCCEEDED(FShellFolder2->getDefaultColumnState(Column, state))
+            && (!(state & platform::SHCOLSTATE_ONBYDEFAULT) || (state & platform::SHCOLSTATE_HIDDEN)))
+            Width = 0; // the column exists but starts hidden
+    }
+    return alignment;
+}
+
+// ---- Thumbnails -------------------------------------------------------------------
+
+QImage TShellScout::ExtractThumbnail(int Width, int Height)
+{
+    if (IsOldShell || !FShellFolder || !FObjectIDList)
+        return {};
+    QByteArray path;
+    if (!FShellFolder->contentPathOf(FObjectIDList.get(), path))
+        return {};
+    platform::ImageExtractor extractor(path);
+    const QSize size = Width <= 0 || Height <= 0 ? QSize(64, 64) : QSize(Width, Height);
+    std::uint32_t flags = platform::IEIFLAG_ASPECT;
+    if (platform::FAILED(extractor.getLocation(size, flags)))
+        return {};
+    QImage image;
+    if (platform::FAILED(extractor.extract(image)))
+        return {};
+    return image;
 }

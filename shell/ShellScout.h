@@ -2,6 +2,7 @@
 
 #include "shell/ShellGlobals.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,25 @@ private:
 // The wildcard test of the name filter: '*' any run of characters, '?' one
 // character, ASCII letters compared without regard to case.
 bool MatchesMask(const QString& Name, const QString& Mask);
+
+// How a column's text is aligned.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// The columns shown when a folder offers no details of its own.
+struct TDefaultColumn {
+    const char* Caption;
+    TAlignment Alignment;
+    int Width; // pixels
+};
+extern const TDefaultColumn DefaultColumns[4];
+
+// A file time as the user's locale writes it: short date, a blank, short
+// time. Empty for a time whose high half is 0 and for times outside 1980 to 2107.
+void FileTimeToText(const platform::FILETIME& FileTime, QString& S);
+
+// The icon index of the temporary folder, looked up once per process; the
+// list view shows it on its parent-folder item.
+int GetTempFolderIconIndex();
 
 // The non-visual engine object: stands at one folder of the namespace and
 // at most one current object inside it; every question about an object is
@@ -77,9 +97,35 @@ public:
     // ---- Questions about the current object
     unsigned GetAttributes(unsigned Mask);
     bool IsFolder();
+    bool HasSubFolders();
     bool IsHidden();
     bool IsLink();
+    bool CanRename();
     QString GetDisplayName();
+    QString GetDesktopName();
+    // The folder a shortcut leads to (with its '/'), or empty for anything
+    // else: not a shortcut, a shortcut to a file, a dangling shortcut.
+    QString GetLinkedFolder();
+    // Renames the current object; NewName comes back as the object's
+    // display name afterwards (the old one when the rename was refused).
+    void RenameObject(QString& NewName);
+
+    // ---- Icons: indexes into the system image list (TZibSystemImageList)
+    int GetIconIndex();
+    int GetOpenIconIndex();
+    int GetDesktopIconIndex();
+    // -1 none, 0 shared, 1 shortcut.
+    int GetOverlayIndex();
+
+    // ---- Details
+    bool HasDetails();
+    QString GetDetailsText(int Column, bool Header);
+    TAlignment GetColumnInfo(int Column, int& Width);
+
+    // ---- Thumbnail of the current object, at most Width x Height (64 x 64
+    // when either is not positive), aspect ratio kept; null when there is
+    // none. Safe on a worker thread's own engine object.
+    QImage ExtractThumbnail(int Width, int Height);
 
     // ---- Properties
     QStringList& MultiObjects() { return FMultiObjects; }
@@ -100,6 +146,8 @@ public:
 
 private:
     void takeObject(IdListPtr object);
+    int iconIndexOf(platform::SHGFIF flags);
+    bool fillFindData();
 
     QString FFolder;
     IdListPtr FFolderIDList;
@@ -112,6 +160,9 @@ private:
     QStringList FFilterMasks;
     bool FLoaded = false;
     int FHasSubFolders = -1;
+    platform::FindData FFindData;                     // valid while its file name is not empty
+    const platform::ShellColumns* FShellFolder2 = nullptr; // the folder's details; lives with FShellFolder
+    bool FNoDetails = false;
     bool FShowErrorMessages = true;
     bool FShowContextMenuOnTop = false;
 };

@@ -353,12 +353,12 @@ int NamespaceFolder::itemRank(const ItemView& v) const
     case ItemKind::Volume: return v.payload == "/" ? 4 : 5;
     case ItemKind::NetworkMount: return 5;
     case ItemKind::Entry: return v.isDirectory() ? 6 : 7;
-    case ItemKind::TrashEntry: return 7;
+    case ItemKind::TrashEntry: return isFolderItem(v) ? 6 : 7; // trashed folders before trashed files
     }
     return 8;
 }
 
-int NamespaceFolder::compareItems(const std::uint8_t* a, const std::uint8_t* b) const
+int NamespaceFolder::compareItems(const std::uint8_t* a, const std::uint8_t* b, int column) const
 {
     ItemView va, vb;
     const bool okA = item::decode(a, va);
@@ -367,6 +367,10 @@ int NamespaceFolder::compareItems(const std::uint8_t* a, const std::uint8_t* b) 
         return okA == okB ? 0 : (okA ? -1 : 1);
     if (const int ra = itemRank(va), rb = itemRank(vb); ra != rb)
         return ra < rb ? -1 : 1;
+    if (column > 0) {
+        if (const int c = compareColumn(va, vb, column))
+            return c;
+    }
     if (const int c = names::naturalCompare(itemDisplayName(va, SHGDN_INFOLDER), itemDisplayName(vb, SHGDN_INFOLDER)))
         return c;
     // Stable tie-break: the raw item bytes.
@@ -390,13 +394,16 @@ HRESULT NamespaceFolder::compareIds(int column, const IdList* a, const IdList* b
             && names::normalize(pathA) == names::normalize(pathB))
             return compareResult(0);
     }
-    // Column 0 (the name) orders every column until the details exist.
+    // Folders first, then the column, then the name. A column other than
+    // the name orders only the items of this folder (one-item lists);
+    // deeper lists are ordered by name, item by item.
+    const int byColumn = idlist::itemCount(a) == 1 && idlist::itemCount(b) == 1 ? column : 0;
     for (std::size_t i = 0;; ++i) {
         const std::uint8_t* ia = idlist::itemAt(a, i);
         const std::uint8_t* ib = idlist::itemAt(b, i);
         if (!ia || !ib)
             return compareResult(ia ? 1 : (ib ? -1 : 0));
-        if (const int c = compareItems(ia, ib))
+        if (const int c = compareItems(ia, ib, byColumn))
             return compareResult(c);
     }
 }
@@ -522,6 +529,10 @@ HRESULT NamespaceFolder::getDisplayNameOf(const IdList* list, SHGDNF flags, QStr
 {
     name.clear();
     const std::size_t count = idlist::itemCount(list);
+    if (list && count == 0 && m_kind == FolderKind::Desktop) {
+        name = (flags & SHGDN_FORPARSING) ? QFile::decodeName(entryParent()) : ShellNamespace::desktopName();
+        return S_OK; // the desktop itself
+    }
     ItemView v;
     if (count == 0 || !item::decode(idlist::itemAt(list, count - 1), v))
         return E_INVALIDARG;

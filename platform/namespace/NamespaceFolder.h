@@ -18,7 +18,9 @@ enum class FolderKind { Desktop, Computer, Network, Trash, FileSystem };
 // The one folder class behind every place of the namespace. What an item
 // is and how it answers depends on the item's own kind (items describe
 // themselves); what a folder holds depends on the folder's kind.
-class NamespaceFolder final : public ShellFolder, public std::enable_shared_from_this<NamespaceFolder> {
+class NamespaceFolder final : public ShellFolder,
+                              public ShellColumns,
+                              public std::enable_shared_from_this<NamespaceFolder> {
 public:
     NamespaceFolder(std::shared_ptr<const ShellNamespace> ns, FolderKind kind, IdListPtr absolute, QByteArray path);
 
@@ -33,6 +35,14 @@ public:
     HRESULT getDisplayNameOf(const IdList* item, SHGDNF flags, QString& name) const override;
     HRESULT setNameOf(const IdList* item, const QString& name, SHGDNF flags, IdListPtr* newItem) const override;
     bool fileNameOf(const IdList* item, QByteArray& name) const override;
+    bool contentPathOf(const IdList* item, QByteArray& path) const override;
+    HRESULT getFindData(const IdList* item, FindData& out) const override;
+    HRESULT getFileInfo(const IdList* item, SHGFIF flags, ItemFileInfo& out) const override;
+    const ShellColumns* columns() const override;
+
+    // ShellColumns
+    HRESULT getDetailsOf(const IdList* item, int column, ShellDetails& out) const override;
+    HRESULT getDefaultColumnState(int column, SHCOLSTATEF& state) const override;
 
     FolderKind kind() const { return m_kind; }
     // The folder whose entries this folder lists (the desktop folder for
@@ -44,7 +54,18 @@ private:
     SFGAOF itemAttributes(const item::ItemView& item, SFGAOF mask) const;
     QString itemDisplayName(const item::ItemView& item, SHGDNF flags) const;
     int itemRank(const item::ItemView& item) const;
-    int compareItems(const std::uint8_t* a, const std::uint8_t* b) const;
+    int compareItems(const std::uint8_t* a, const std::uint8_t* b, int column) const;
+    QByteArray itemPath(const item::ItemView& item) const;
+    QStringList itemIconNames(const item::ItemView& item, bool open) const;
+    QStringList ownIconNames() const;
+    QString itemTypeName(const item::ItemView& item) const;
+    QString itemDetailsText(const item::ItemView& item, int column) const;
+    // Orders two items by a details column other than the name (0 when equal there).
+    int compareColumn(const item::ItemView& a, const item::ItemView& b, int column) const;
+    bool isFolderItem(const item::ItemView& item) const;
+    // Runs `ask` on the folder that holds the last item of `list` and that item.
+    template <typename Ask>
+    HRESULT askHolder(const IdList* list, Ask&& ask) const;
 
     std::shared_ptr<const ShellNamespace> m_ns;
     FolderKind m_kind;

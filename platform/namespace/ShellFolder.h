@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <span>
@@ -19,6 +20,41 @@ public:
     // S_OK with the next item in `item`; S_FALSE (and no item) at the end;
     // a failure when reading the folder broke off.
     virtual HRESULT next(IdListPtr& item) = 0;
+};
+
+// One cell or caption of the details: its text, alignment (LVCFMT_*) and,
+// for a caption, the column's width in characters.
+struct ShellDetails {
+    QString text;
+    int fmt = LVCFMT_LEFT;
+    int cxChar = 0;
+};
+
+// What the file system holds about one object (the find data): its file
+// name, FILE_ATTRIBUTE_* bits, size in bytes and last-write time.
+struct FindData {
+    QByteArray fileName; // raw bytes; empty while not filled
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+    FILETIME lastWriteTime;
+};
+
+// What getFileInfo answers: the icon as freedesktop theme names, best
+// first (SHGFI_ICON, SHGFI_OPENICON), and the type name (SHGFI_TYPENAME).
+struct ItemFileInfo {
+    QStringList iconNames;
+    QString typeName;
+};
+
+// The details columns of a folder's items. A folder that offers none has
+// no such interface (ShellFolder::columns() gives null).
+class ShellColumns {
+public:
+    virtual ~ShellColumns() = default;
+    // With `item` null the caption of `column`; else the item's text in it.
+    // E_FAIL for a column past the last.
+    virtual HRESULT getDetailsOf(const IdList* item, int column, ShellDetails& out) const = 0;
+    virtual HRESULT getDefaultColumnState(int column, SHCOLSTATEF& state) const = 0;
 };
 
 // A folder of the namespace. Shared between its users (std::shared_ptr);
@@ -53,6 +89,18 @@ public:
     // The file name (raw bytes) of an item that stands for a file or folder;
     // false for virtual items and volumes.
     virtual bool fileNameOf(const IdList* item, QByteArray& name) const = 0;
+    // The file that holds an item's data (a file, a folder, the trashed
+    // copy of a trashed item, a volume's mount point); false for virtual items.
+    virtual bool contentPathOf(const IdList* item, QByteArray& path) const = 0;
+    // The find data of an item that is a file or folder; fails for virtual
+    // items and for objects that are gone.
+    virtual HRESULT getFindData(const IdList* item, FindData& out) const = 0;
+    // Icon names and type name of an item (`flags`: SHGFI_ICON,
+    // SHGFI_OPENICON, SHGFI_TYPENAME); an empty `item` asks about this
+    // folder itself.
+    virtual HRESULT getFileInfo(const IdList* item, SHGFIF flags, ItemFileInfo& out) const = 0;
+    // The folder's details, or null when it offers none. Lives as long as the folder.
+    virtual const ShellColumns* columns() const = 0;
 };
 
 } // namespace platform

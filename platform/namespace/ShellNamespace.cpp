@@ -136,6 +136,7 @@ ShellNamespace::ShellNamespace(NamespacePlaces places)
 {
 }
 
+QString ShellNamespace::desktopName() { return QStringLiteral("Рабочий стол"); }
 QString ShellNamespace::computerName() { return QStringLiteral("Компьютер"); }
 QString ShellNamespace::homeName() { return QStringLiteral("Домашняя папка"); }
 QString ShellNamespace::networkName() { return QStringLiteral("Сеть"); }

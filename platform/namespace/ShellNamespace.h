@@ -65,6 +65,7 @@ public:
     bool isVolumeRoot(const QByteArray& path) const;
 
     // Display names of the virtual objects.
+    static QString desktopName();
     static QString computerName();
     static QString homeName();
     static QString networkName();

@@ -80,6 +80,62 @@ constexpr SHGDNF SHGDN_FOREDITING = 0x1000;
 constexpr SHGDNF SHGDN_FORADDRESSBAR = 0x4000;
 constexpr SHGDNF SHGDN_FORPARSING = 0x8000;
 
+// What a file-information question asks for (getFileInfo).
+using SHGFIF = std::uint32_t;
+constexpr SHGFIF SHGFI_ICON = 0x000000100;
+constexpr SHGFIF SHGFI_DISPLAYNAME = 0x000000200;
+constexpr SHGFIF SHGFI_TYPENAME = 0x000000400;
+constexpr SHGFIF SHGFI_SYSICONINDEX = 0x000004000;
+constexpr SHGFIF SHGFI_OPENICON = 0x000000002;
+constexpr SHGFIF SHGFI_SMALLICON = 0x000000001;
+constexpr SHGFIF SHGFI_PIDL = 0x000000008;
+
+// Column formats and default column states of the details.
+constexpr int LVCFMT_LEFT = 0;
+constexpr int LVCFMT_RIGHT = 1;
+constexpr int LVCFMT_CENTER = 2;
+using SHCOLSTATEF = std::uint32_t;
+constexpr SHCOLSTATEF SHCOLSTATE_TYPE_STR = 0x1;
+constexpr SHCOLSTATEF SHCOLSTATE_TYPE_INT = 0x2;
+constexpr SHCOLSTATEF SHCOLSTATE_TYPE_DATE = 0x3;
+constexpr SHCOLSTATEF SHCOLSTATE_ONBYDEFAULT = 0x10;
+constexpr SHCOLSTATEF SHCOLSTATE_SLOW = 0x20;
+constexpr SHCOLSTATEF SHCOLSTATE_HIDDEN = 0x100;
+
+// File attributes of the find data.
+constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr std::uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr std::uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400; // a symbolic link
+
+// Image extraction flags.
+constexpr std::uint32_t IEIFLAG_ASYNC = 0x0001;
+constexpr std::uint32_t IEIFLAG_CACHE = 0x0002;
+constexpr std::uint32_t IEIFLAG_ASPECT = 0x0004;
+constexpr std::uint32_t IEIFLAG_OFFLINE = 0x0008;
+constexpr std::uint32_t IEIFLAG_SCREEN = 0x0020;
+constexpr std::uint32_t IEIFLAG_ORIGSIZE = 0x0040;
+
+// A point in time as 100-nanosecond intervals since 1601-01-01 UTC, split
+// in two 32-bit halves as it is customarily passed.
+struct FILETIME {
+    std::uint32_t dwLowDateTime = 0;
+    std::uint32_t dwHighDateTime = 0;
+};
+// The FILETIME of a Unix time (seconds and nanoseconds since 1970).
+constexpr FILETIME fileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds)
+{
+    if (seconds < -11644473600LL)
+        return FILETIME{};
+    const std::uint64_t ticks = static_cast<std::uint64_t>((seconds + 11644473600LL) * 10000000LL + nanoseconds / 100);
+    return FILETIME{static_cast<std::uint32_t>(ticks & 0xFFFFFFFFu), static_cast<std::uint32_t>(ticks >> 32)};
+}
+constexpr std::uint64_t fileTimeTicks(FILETIME t)
+{
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
 // Special folder identifiers.
 constexpr int CSIDL_DESKTOP = 0;
 constexpr int CSIDL_INTERNET = 1;

@@ -3,7 +3,10 @@
 #include "platform/namespace/IdList.h"
 #include "tests/shell/EngineFixture.h"
 
+#include "tests/support/ScopedLocale.h"
+
 #include <QBuffer>
+#include <QImage>
 
 namespace {
 
@@ -80,6 +83,89 @@ TEST_F(NsCommand, ErrorsGoToStandardErrorWithStatusTwo)
     EXPECT_EQ(run({QStringLiteral("frobnicate")}), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("usage")));
     EXPECT_EQ(run({}), 2);
+}
+
+TEST_F(NsCommand, ListDetailsShowsTheEnginesColumns)
+{
+    const ScopedLocale locale(ScopedLocale::russian());
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(world.tree.file(QStringLiteral("d/picture.png")), "PNG"));
+    world.tree.file(QStringLiteral("d/readme.txt"), QByteArray(2048, 'r'));
+    world.tree.folder(QStringLiteral("d/sub"));
+    ASSERT_EQ(run({QStringLiteral("ls"), QStringLiteral("--details"), path(QStringLiteral("d"))}), 0) << err.toStdString();
+    QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("Имя\tРазмер\tТип\tИзменён"));
+    lines.sort();
+    const struct { const char* name; const char* size; const char* type; } rows[] = {
+        {"picture.png", "байт", "Изображение PNG"},
+        {"readme.txt", "2,0 КБ", "Текстовый документ"},
+        {"sub", "", "Папка"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        ASSERT_EQ(cells.size(), 4) << lines[i].toStdString();
+        EXPECT_EQ(cells[0], QString::fromLatin1(rows[i].name));
+        EXPECT_TRUE(cells[1].endsWith(QString::fromUtf8(rows[i].size))) << cells[1].toStdString();
+        EXPECT_EQ(cells[2], QString::fromUtf8(rows[i].type));
+        EXPECT_FALSE(cells[3].isEmpty());
+    }
+}
+
+TEST_F(NsCommand, ListFilterAndFilesOnly)
+{
+    world.tree.file(QStringLiteral("d/a.txt"));
+    world.tree.file(QStringLiteral("d/b.doc"));
+    world.tree.folder(QStringLiteral("d/c.doc"));
+    const auto names = [this] {
+        QStringList result;
+        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+            result << line.section(u'\t', 0, 0);
+        result.sort();
+        return result;
+    };
+    const struct { QStringList arguments; QStringList names; } cases[] = {
+        {{"--filter", "*.txt"}, {"a.txt", "c.doc"}},
+        {{"--filter", "*.doc;*.txt"}, {"a.txt", "b.doc", "c.doc"}},
+        {{"--filter", "x"}, {"c.doc"}},
+        {{"--files-only"}, {"a.txt", "b.doc", "c.doc"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(QStringList{QStringLiteral("ls")} + c.arguments + QStringList{path(QStringLiteral("d"))}), 0);
+        EXPECT_EQ(names(), c.names) << c.arguments.join(u' ').toStdString();
+    }
+    // The desktop without the objects outside the file system (the Trash).
+    ASSERT_EQ(run({QStringLiteral("ls"), QStringLiteral("--files-only"), QStringLiteral("desktop")}), 0);
+    EXPECT_EQ(names(), (QStringList{"Домашняя папка", "Компьютер", "Сеть", "note.txt"}));
+
+    for (const QStringList& bad : {QStringList{"ls", "--filter"}, QStringList{"ls", "--bogus", "/"},
+                                   QStringList{"ls", "/", "/"}, QStringList{"ls", "--details"}})
+        EXPECT_EQ(run(bad), 2) << bad.join(u' ').toStdString();
+}
+
+TEST_F(NsCommand, ThumbWritesAPictureKeepingItsAspect)
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    ASSERT_TRUE(photo.save(world.tree.file(QStringLiteral("p/photo.jpg")), "JPG"));
+    world.tree.file(QStringLiteral("p/notes.txt"), "text");
+    const QString written = path(QStringLiteral("p/out.png"));
+
+    ASSERT_EQ(run({QStringLiteral("thumb"), path(QStringLiteral("p/photo.jpg")), written, QStringLiteral("100x100")}), 0)
+        << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("100x75\n"));
+    EXPECT_EQ(QImage(written).size(), QSize(100, 75));
+    ASSERT_EQ(run({QStringLiteral("thumb"), path(QStringLiteral("p/photo.jpg")), written}), 0);
+    EXPECT_EQ(QImage(written).size(), QSize(64, 48));
+
+    QFile::remove(written);
+    EXPECT_EQ(run({QStringLiteral("thumb"), path(QStringLiteral("p/notes.txt")), written}), 1);
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_EQ(run({QStringLiteral("thumb"), path(QStringLiteral("p/missing.jpg")), written}), 2);
+    for (const char* size : {"0x10", "10", "axb", "100x"})
+        EXPECT_EQ(run({QStringLiteral("thumb"), path(QStringLiteral("p/photo.jpg")), written, QString::fromLatin1(size)}), 2) << size;
+    EXPECT_EQ(run({QStringLiteral("thumb"), path(QStringLiteral("p/photo.jpg"))}), 2);
 }
 
 } // namespace

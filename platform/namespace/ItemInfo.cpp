@@ -1,0 +1,149 @@
+#include "platform/namespace/ItemInfo.h"
+
+#include "platform/trash/TrashInfo.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::info {
+
+QDateTime FileStatus::modified() const
+{
+    return QDateTime::fromMSecsSinceEpoch(modifiedSeconds * 1000 + modifiedNanoseconds / 1000000);
+}
+
+FileStatus statusOf(const QByteArray& path)
+{
+    FileStatus status;
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
+        return status;
+    status.exists = true;
+    status.link = S_ISLNK(st.st_mode);
+    status.directory = S_ISDIR(st.st_mode);
+    status.size = status.directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+    status.modifiedSeconds = st.st_mtim.tv_sec;
+    status.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return status;
+}
+
+bool findDataOf(const QByteArray& path, const QByteArray& fileName, FindData& out)
+{
+    const FileStatus status = statusOf(path);
+    if (!status.exists || fileName.isEmpty())
+        return false;
+    out.fileName = fileName;
+    out.attributes = status.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    if (status.link)
+        out.attributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    if (fileName.startsWith('.'))
+        out.attributes |= FILE_ATTRIBUTE_HIDDEN;
+    out.size = status.size;
+    out.lastWriteTime = fileTimeFromUnix(status.modifiedSeconds, status.modifiedNanoseconds);
+    return true;
+}
+
+QMimeType mimeTypeOf(const QByteArray& path, const FileStatus& status)
+{
+    const QMimeDatabase db;
+    if (status.directory)
+        return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    if (status.link)
+        return db.mimeTypeForName(QStringLiteral("inode/symlink"));
+    if (!status.exists)
+        return {};
+    return db.mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchDefault);
+}
+
+QMimeType mimeTypeForName(const QByteArray& name)
+{
+    return QMimeDatabase().mimeTypeForFile(QFile::decodeName(name), QMimeDatabase::MatchExtension);
+}
+
+QString typeName(const QMimeType& type)
+{
+    if (!type.isValid())
+        return {};
+    QString text = type.comment();
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper(); // some descriptions start in lower case ("folder")
+    return text;
+}
+
+QStringList iconNames(const QMimeType& type)
+{
+    QStringList names;
+    if (!type.isValid())
+        return names;
+    names << type.iconName();
+    if (const QString generic = type.genericIconName(); !generic.isEmpty() && !names.contains(generic))
+        names << generic;
+    return names;
+}
+
+namespace {
+
+QString bytesWord(std::uint64_t n)
+{
+    const std::uint64_t last = n % 10, lastTwo = n % 100;
+    if (last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14))
+        return QStringLiteral("байта");
+    return QStringLiteral("байт");
+}
+
+} // namespace
+
+QString sizeText(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 %2").arg(bytes).arg(bytesWord(bytes));
+    static const char16_t* const units[] = {u"КБ", u"МБ", u"ГБ", u"ТБ", u"ПБ", u"ЭБ"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(units)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QLocale().toString(value, 'f', 1) + u' ' + QString::fromUtf16(units[unit]);
+}
+
+QString dateText(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    const QLocale locale;
+    return locale.toString(time.toLocalTime(),
+                           locale.dateFormat(QLocale::ShortFormat) + u' ' + locale.timeFormat(QLocale::ShortFormat));
+}
+
+QDateTime trashDeletionDate(QByteArrayView trashedFilePath)
+{
+    // <trash>/files/NAME → <trash>/info/NAME.trashinfo
+    const qsizetype slash = trashedFilePath.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    const QByteArrayView filesDir = trashedFilePath.first(slash);
+    if (!filesDir.endsWith("/files"))
+        return {};
+    const QByteArray infoPath = filesDir.chopped(5).toByteArray() + "info/"
+        + trashedFilePath.sliced(slash + 1).toByteArray() + ".trashinfo";
+    // Raw bytes all the way: the name need not be valid UTF-8.
+    const int fd = ::open(infoPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray content(64 * 1024, Qt::Uninitialized);
+    const ssize_t got = ::read(fd, content.data(), content.size());
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    content.truncate(got);
+    const std::optional<TrashInfo> info = parseTrashInfo(content);
+    return info ? info->deletionDate : QDateTime();
+}
+
+} // namespace platform::info

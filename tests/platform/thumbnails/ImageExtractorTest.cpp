@@ -1,0 +1,197 @@
+// Thumbnails: the freedesktop cache first, else a reduced decode; bad
+// pictures give nothing, quickly; safe on worker threads.
+#include "platform/thumbnails/ImageExtractor.h"
+#include "platform/thumbnails/ThumbnailCache.h"
+#include "tests/support/TempTree.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include <sys/stat.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// A PNG that claims `width` x `height` pixels and holds no image data.
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    QByteArray ihdr("IHDR");
+    for (quint32 v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr += char((v >> shift) & 0xFF);
+    ihdr += QByteArray("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += QByteArray("\x00\x00\x00\x0d", 4) + ihdr;
+    const quint32 crc = 0; // wrong on purpose: a reader must cope
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char((crc >> shift) & 0xFF);
+    return png;
+}
+
+class Thumbnails : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(tree.path(QStringLiteral("cache"))));
+    }
+    void TearDown() override
+    {
+        if (m_oldCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_oldCache);
+    }
+
+    // The thumbnail of `relative`, or a null image.
+    QImage thumbnail(const QString& relative, QSize size) const
+    {
+        ImageExtractor extractor(QFile::encodeName(tree.path(relative)));
+        std::uint32_t flags = IEIFLAG_ASPECT;
+        QImage image;
+        if (FAILED(extractor.getLocation(size, flags)) || FAILED(extractor.extract(image)))
+            return {};
+        return image;
+    }
+
+    // Puts a thumbnail for `relative` into the cache with the given Thumb::MTime.
+    void cacheThumbnail(const QString& relative, const char* folder, QImage image, qint64 mtime)
+    {
+        const QByteArray uri = thumbnails::fileUri(QFile::encodeName(tree.path(relative)));
+        image.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
+        image.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
+        const QString name = QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex());
+        tree.file(QStringLiteral("cache/thumbnails/%1/%2.png").arg(QLatin1String(folder), name), encoded(image, "png"));
+    }
+
+    qint64 mtimeOf(const QString& relative) const
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(tree.path(relative)).constData(), &st);
+        return st.st_mtim.tv_sec;
+    }
+
+    TempTree tree;
+
+private:
+    QByteArray m_oldCache;
+};
+
+TEST_F(Thumbnails, PicturesShrinkKeepingTheirAspect)
+{
+    tree.file(QStringLiteral("wide.png"), encoded(filled({400, 200}, Qt::blue), "png"));
+    tree.file(QStringLiteral("tall.jpg"), encoded(filled({120, 360}, Qt::green), "jpg"));
+    tree.file(QStringLiteral("small.png"), encoded(filled({20, 10}, Qt::red), "png"));
+    tree.file(QStringLiteral("square.bmp"), encoded(filled({300, 300}, Qt::yellow), "bmp"));
+    const struct { const char* name; QSize asked; QSize got; } cases[] = {
+        {"wide.png", {100, 100}, {100, 50}},
+        {"tall.jpg", {100, 100}, {33, 100}},
+        {"small.png", {100, 100}, {20, 10}}, // never enlarged
+        {"square.bmp", {64, 32}, {32, 32}},
+        {"wide.png", {0, 0}, {64, 32}},      // no size: 64 x 64
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnail(QString::fromLatin1(c.name), c.asked).size(), c.got) << c.name;
+    EXPECT_EQ(thumbnail(QStringLiteral("wide.png"), {100, 100}).pixelColor(50, 25), QColor(Qt::blue));
+}
+
+TEST_F(Thumbnails, BadPicturesGiveNothingOrSomethingSmall)
+{
+    const QByteArray jpeg = encoded(filled({800, 600}, Qt::blue), "jpg");
+    tree.file(QStringLiteral("empty.jpg"));
+    tree.file(QStringLiteral("garbage.jpg"), QByteArray(4096, 'z'));
+    tree.file(QStringLiteral("text.png"), "just some text, not a picture");
+    tree.file(QStringLiteral("truncated.jpg"), jpeg.left(jpeg.size() / 3));
+    tree.file(QStringLiteral("cut-header.png"), encoded(filled({50, 50}, Qt::red), "png").left(20));
+    tree.file(QStringLiteral("huge.png"), pngHeaderOnly(30000, 30000));
+    tree.folder(QStringLiteral("folder.png"));
+    for (const char* name : {"empty.jpg", "garbage.jpg", "text.png", "truncated.jpg", "cut-header.png", "huge.png",
+                             "folder.png", "missing.png"}) {
+        const QImage image = thumbnail(QString::fromLatin1(name), {100, 100});
+        EXPECT_TRUE(image.isNull() || (image.width() <= 100 && image.height() <= 100)) << name;
+    }
+    for (const char* none : {"empty.jpg", "garbage.jpg", "text.png", "huge.png", "folder.png", "missing.png"})
+        EXPECT_TRUE(thumbnail(QString::fromLatin1(none), {100, 100}).isNull()) << none;
+}
+
+TEST_F(Thumbnails, TheCacheServesWhileItsModificationTimeMatches)
+{
+    tree.file(QStringLiteral("photo.png"), encoded(filled({400, 300}, Qt::blue), "png"));
+    tree.file(QStringLiteral("movie.mkv"), QByteArray(1000, 'm')); // no picture of its own
+    const struct { const char* name; const char* folder; qint64 mtimeDelta; QColor expected; } cases[] = {
+        {"photo.png", "normal", 0, Qt::red},     // valid entry: the cached picture
+        {"photo.png", "normal", -5, Qt::blue},   // stale entry: decoded afresh
+        {"movie.mkv", "large", 0, Qt::red},      // only the cache knows it
+        {"movie.mkv", "large", 7, QColor()},     // stale, and nothing else to show
+    };
+    for (const auto& c : cases) {
+        QDir(tree.path(QStringLiteral("cache"))).removeRecursively();
+        const QString name = QString::fromLatin1(c.name);
+        cacheThumbnail(name, c.folder, filled({128, 96}, Qt::red), mtimeOf(name) + c.mtimeDelta);
+        const QImage image = thumbnail(name, {100, 100});
+        if (!c.expected.isValid()) {
+            EXPECT_TRUE(image.isNull()) << c.name << " " << c.mtimeDelta;
+            continue;
+        }
+        ASSERT_FALSE(image.isNull()) << c.name << " " << c.mtimeDelta;
+        EXPECT_EQ(image.size(), QSize(100, 75));
+        EXPECT_EQ(image.pixelColor(50, 37).rgb(), c.expected.rgb()) << c.name << " " << c.mtimeDelta;
+    }
+    // The cache is only read.
+    EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("cache/thumbnails/normal"))));
+}
+
+TEST(ThumbnailCache, FileUrisAreEscapedAsTheCacheNamesThem)
+{
+    const struct { QByteArray path; const char* uri; } cases[] = {
+        {"/home/user/a b.png", "file:///home/user/a%20b.png"},
+        {"/x/\xc3\xbc.jpg", "file:///x/%C3%BC.jpg"},
+        {"/x/\xff.jpg", "file:///x/%FF.jpg"}, // not UTF-8: still one URI
+        {"/a/b+c(1)!$&'*,;=@~_-.png", "file:///a/b+c(1)!$&'*,%3B=@~_-.png"},
+        {"/a/#?%\"", "file:///a/%23%3F%25%22"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnails::fileUri(c.path), QByteArray(c.uri)) << c.path.constData();
+}
+
+TEST_F(Thumbnails, WorkerThreadsExtractAtOnce)
+{
+    tree.file(QStringLiteral("a.png"), encoded(filled({400, 200}, Qt::blue), "png"));
+    tree.file(QStringLiteral("b.jpg"), encoded(filled({200, 400}, Qt::green), "jpg"));
+    std::vector<QSize> sizes(8);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        workers.emplace_back([this, &sizes, i] {
+            sizes[i] = thumbnail(i % 2 ? QStringLiteral("b.jpg") : QStringLiteral("a.png"), {100, 100}).size();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(sizes[i], i % 2 ? QSize(50, 100) : QSize(100, 50));
+}
+
+} // namespace
