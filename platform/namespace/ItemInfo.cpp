@@ -3,8 +3,11 @@
 #include "platform/trash/TrashInfo.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,25 +68,45 @@ QMimeType mimeTypeForName(const QByteArray& name)
     return QMimeDatabase().mimeTypeForFile(QFile::decodeName(name), QMimeDatabase::MatchExtension);
 }
 
+namespace {
+
+// A type's description and icons are read from shared-mime-info's XML on
+// every question Qt is asked; the answers are kept per type and language.
+struct TypeTexts {
+    QString description;
+    QStringList icons;
+};
+
+TypeTexts typeTexts(const QMimeType& type)
+{
+    static std::mutex mutex;
+    static QHash<QString, TypeTexts> known;
+    const QString key = QLocale().name() + u' ' + type.name();
+    const std::lock_guard lock(mutex);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        TypeTexts texts;
+        texts.description = type.comment();
+        if (!texts.description.isEmpty())
+            texts.description[0] = texts.description[0].toUpper(); // some start in lower case ("folder")
+        texts.icons << type.iconName();
+        if (const QString generic = type.genericIconName(); !generic.isEmpty() && !texts.icons.contains(generic))
+            texts.icons << generic;
+        it = known.insert(key, texts);
+    }
+    return it.value(); // a copy: the hash may move its entries when it grows
+}
+
+} // namespace
+
 QString typeName(const QMimeType& type)
 {
-    if (!type.isValid())
-        return {};
-    QString text = type.comment();
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper(); // some descriptions start in lower case ("folder")
-    return text;
+    return type.isValid() ? typeTexts(type).description : QString();
 }
 
 QStringList iconNames(const QMimeType& type)
 {
-    QStringList names;
-    if (!type.isValid())
-        return names;
-    names << type.iconName();
-    if (const QString generic = type.genericIconName(); !generic.isEmpty() && !names.contains(generic))
-        names << generic;
-    return names;
+    return type.isValid() ? typeTexts(type).icons : QStringList();
 }
 
 namespace {

@@ -58,6 +58,7 @@ HRESULT ImageExtractor::extract(QImage& out)
     QImageReader reader(QFile::decodeName(m_path));
     reader.setAllocationLimit(kAllocationLimitMB);
     reader.setAutoTransform(true);
+    reader.setQuality(25); // a thumbnail needs no exact decode: JPEG takes its fast path
     const QSize full = reader.size();
     if (full.isValid()) {
         const std::int64_t pixels = std::int64_t(full.width()) * full.height();

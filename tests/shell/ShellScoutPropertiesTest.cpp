@@ -82,26 +82,23 @@ TEST_F(Properties, HasSubFoldersByTheZipRuleOrTheNamespace)
 
 TEST_F(Properties, CanRenameOnlyFilesOfWritableFolders)
 {
-    TShellScout trash;
-    trash.SetSpecialFolder(SF_BITBUCKET);
-    ASSERT_TRUE(trash.NextObject());
-    TShellScout computer;
-    ASSERT_TRUE(computer.NextObject());
-    TShellScout desktop;
-    desktop.SetSpecialFolder(SF_DESKTOP);
-    ASSERT_TRUE(desktop.NextObject()); // Computer
-    const struct { const char* what; TShellScout* s; bool can; } cases[] = {
-        {"file", at(QStringLiteral("vol/sub"), QStringLiteral("file.txt")).release(), true},
-        {"trashed item", &trash, false},
-        {"volume", &computer, false},
-        {"Computer", &desktop, false},
-        {"no object", at(QStringLiteral("vol")).release(), false},
+    // An engine standing at the first object of a special folder.
+    const auto first = [](TZibShellFolder place) {
+        auto s = std::make_unique<TShellScout>();
+        s->SetSpecialFolder(place);
+        EXPECT_TRUE(s->NextObject());
+        return s;
     };
-    for (const auto& c : cases) {
+    struct Case { const char* what; std::unique_ptr<TShellScout> s; bool can; };
+    Case cases[] = {
+        {"file", at(QStringLiteral("vol/sub"), QStringLiteral("file.txt")), true},
+        {"trashed item", first(SF_BITBUCKET), false},
+        {"volume", first(SF_DRIVES), false},
+        {"Computer on the desktop", first(SF_DESKTOP), false},
+        {"no object", at(QStringLiteral("vol")), false},
+    };
+    for (const Case& c : cases)
         EXPECT_EQ(c.s->CanRename(), c.can) << c.what;
-        if (c.s != &trash && c.s != &computer && c.s != &desktop)
-            delete c.s;
-    }
 }
 
 TEST_F(Properties, CanRenameIsFalseInAReadOnlyFolder)
@@ -243,9 +240,8 @@ TEST_F(Properties, ColumnsNotShownByDefaultGetNoWidth)
     WrappedFolder::Options options;
     options.hiddenColumns = 0b1100; // column 2 lacks "on by default", column 3 is "hidden"
     const ShellEngine wrapped(engine.shellNamespace(), std::make_shared<WrappedFolder>(engine.desktop(), options));
-    auto s = at(QStringLiteral("f"));
     world.tree.folder(QStringLiteral("f"));
-    s = at(QStringLiteral("f"));
+    auto s = at(QStringLiteral("f"));
     const int expected[] = {180, 72, 0, 0};
     for (int column = 0; column < 4; ++column) {
         int width = -1;
@@ -349,7 +345,9 @@ TEST_F(Properties, ThumbnailsOfPicturesOnly)
     };
     for (const auto& c : cases) {
         const QImage image = at(QStringLiteral("f"), QString::fromLatin1(c.name))->ExtractThumbnail(c.width, c.height);
-        EXPECT_EQ(image.size(), c.size.isValid() ? c.size : QSize()) << c.name << " " << c.width;
+        EXPECT_EQ(image.isNull(), !c.size.isValid()) << c.name << " " << c.width;
+        if (c.size.isValid())
+            EXPECT_EQ(image.size(), c.size) << c.name << " " << c.width;
     }
     TShellScout computer; // virtual objects have none
     ASSERT_TRUE(computer.NextObject());

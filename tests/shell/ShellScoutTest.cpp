@@ -243,6 +243,33 @@ TEST_F(Scout, FileSystemOnlyOnTheDesktopKeepsComputerAndNetwork)
                                   QStringLiteral("Сеть"), QStringLiteral("note.txt")}));
 }
 
+TEST_F(Scout, FileSystemOnlyInEachKindOfFolder)
+{
+    // A trashed item is outside the file system; one whose name starts
+    // with "recycle" (any case) still passes.
+    world.tree.file(QStringLiteral("home/.local/share/Trash/files/Recycled.txt"), "r");
+    world.tree.file(QStringLiteral("home/.local/share/Trash/info/Recycled.txt.trashinfo"),
+                    "[Trash Info]\nPath=" + world.bytes(QStringLiteral("home/Recycled.txt")) + "\nDeletionDate=2024-05-02T10:00:00\n");
+    world.tree.folder(QStringLiteral("vol/sub/dir"));
+    const struct { const char* what; TZibShellFolder place; QString path; QStringList all; QStringList fileSystemOnly; } cases[] = {
+        {"trash", SF_BITBUCKET, {}, {"Recycled.txt", "old.txt"}, {"Recycled.txt"}},
+        {"computer: volumes are file-system ancestors", SF_DRIVES, {},
+         {"/", path(QStringLiteral("vol/"))}, {"/", path(QStringLiteral("vol/"))}},
+        {"network: everything passes", SF_NETWORK, {}, {path(QStringLiteral("net/"))}, {path(QStringLiteral("net/"))}},
+        {"file-system folder", SF_FILESYSTEMFOLDER, path(QStringLiteral("vol/sub")), {"dir", "file.txt"}, {"dir", "file.txt"}},
+    };
+    for (const auto& c : cases) {
+        TShellScout s;
+        if (c.path.isEmpty())
+            ASSERT_TRUE(s.SetSpecialFolder(c.place)) << c.what;
+        else
+            s.SetFolder(c.path);
+        EXPECT_EQ(objectNames(s), c.all) << c.what;
+        s.SetFileSystemOnly(true);
+        EXPECT_EQ(objectNames(s), c.fileSystemOnly) << c.what;
+    }
+}
+
 TEST_F(Scout, AnEnumerationContinuesAcrossSelectionsAndEndsOnBinding)
 {
     TShellScout s;

@@ -137,7 +137,7 @@ TEST_F(NsCommand, ListFilterAndFilesOnly)
     }
     // The desktop without the objects outside the file system (the Trash).
     ASSERT_EQ(run({QStringLiteral("ls"), QStringLiteral("--files-only"), QStringLiteral("desktop")}), 0);
-    EXPECT_EQ(names(), (QStringList{"Домашняя папка", "Компьютер", "Сеть", "note.txt"}));
+    EXPECT_EQ(names(), (QStringList{"note.txt", "Домашняя папка", "Компьютер", "Сеть"}));
 
     for (const QStringList& bad : {QStringList{"ls", "--filter"}, QStringList{"ls", "--bogus", "/"},
                                    QStringList{"ls", "/", "/"}, QStringList{"ls", "--details"}})

@@ -1,0 +1,103 @@
+#include "platform/fileops/FileNames.h"
+
+#include <QFile>
+
+namespace platform::filenames {
+namespace {
+
+const QByteArray kCopySuffix = QStringLiteral(" — копия").toUtf8();
+
+// Cuts `text` to at most `size` bytes without splitting a UTF-8 sequence.
+QByteArray cutOnCharacter(const QByteArray& text, qsizetype size)
+{
+    if (text.size() <= size)
+        return text;
+    qsizetype end = qMax<qsizetype>(size, 0);
+    while (end > 0 && (static_cast<unsigned char>(text.at(end)) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
+QByteArray withoutTrailingSlash(const QByteArray& path)
+{
+    QByteArray result = path;
+    while (result.size() > 1 && result.endsWith('/'))
+        result.chop(1);
+    return result;
+}
+
+QByteArray join(const QByteArray& folder, const QByteArray& name)
+{
+    if (folder.endsWith('/'))
+        return folder + name;
+    return folder + '/' + name;
+}
+
+QByteArray baseName(const QByteArray& path)
+{
+    const QByteArray trimmed = withoutTrailingSlash(path);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+QByteArray parentPath(const QByteArray& path)
+{
+    const QByteArray trimmed = withoutTrailingSlash(path);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return trimmed.left(slash);
+}
+
+bool isSameOrInside(const QByteArray& path, const QByteArray& folder)
+{
+    const QByteArray p = withoutTrailingSlash(path);
+    const QByteArray f = withoutTrailingSlash(folder);
+    if (p == f)
+        return true;
+    if (f == "/")
+        return p.startsWith('/');
+    return p.startsWith(f + '/');
+}
+
+QByteArray copyName(const QByteArray& name, int n, bool isFolder, long maxLength)
+{
+    QByteArray stem = name;
+    QByteArray extension;
+    const qsizetype dot = name.lastIndexOf('.');
+    if (!isFolder && dot > 0) {
+        stem = name.left(dot);
+        extension = name.mid(dot);
+    }
+    QByteArray suffix = kCopySuffix;
+    if (n > 1)
+        suffix += " (" + QByteArray::number(n) + ')';
+    const qsizetype room = maxLength - suffix.size() - extension.size();
+    return cutOnCharacter(stem, room) + suffix + extension;
+}
+
+QString invalidNameReason(const QByteArray& name, long maxLength)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Имя не может быть пустым.");
+    if (name == "." || name == "..")
+        return QStringLiteral("Имена «.» и «..» зарезервированы.");
+    if (name.contains('/'))
+        return QStringLiteral("Имя не может содержать символ «/».");
+    if (name.contains('\0'))
+        return QStringLiteral("Имя не может содержать нулевой символ.");
+    if (name.size() > maxLength)
+        return QStringLiteral("Слишком длинное имя (не более %1 байт).").arg(maxLength);
+    return {};
+}
+
+QString displayName(const QByteArray& pathOrName)
+{
+    return QString::fromUtf8(pathOrName);
+}
+
+} // namespace platform::filenames

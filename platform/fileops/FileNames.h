@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Path and name helpers on raw name bytes (names need not be UTF-8).
+namespace filenames {
+
+// `folder` + "/" + `name`, without doubling a trailing slash.
+QByteArray join(const QByteArray& folder, const QByteArray& name);
+// Last component of a path ("/a/b/" gives "b").
+QByteArray baseName(const QByteArray& path);
+// Folder holding a path ("/a/b" gives "/a", "/a" gives "/").
+QByteArray parentPath(const QByteArray& path);
+// Drops trailing slashes (except the root's).
+QByteArray withoutTrailingSlash(const QByteArray& path);
+// Whether `path` is `folder` or lies below it (both absolute, normalised).
+bool isSameOrInside(const QByteArray& path, const QByteArray& folder);
+
+// The name of the n-th copy of `name` kept beside the original:
+// "name — копия.ext" for n = 1, "name — копия (n).ext" after that. A
+// folder's name has no extension. The stem is shortened (on a character
+// boundary) when the result would exceed `maxLength` bytes.
+QByteArray copyName(const QByteArray& name, int n, bool isFolder, long maxLength = 255);
+
+// Why a name typed by a user cannot be used, or an empty string when it can:
+// empty, ".", "..", holding "/" or NUL, or longer than `maxLength` bytes.
+QString invalidNameReason(const QByteArray& name, long maxLength = 255);
+
+// The name for messages: decoded as UTF-8 where it is valid, the other bytes
+// shown as replacement characters.
+QString displayName(const QByteArray& pathOrName);
+
+} // namespace filenames
+} // namespace platform
