@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/widgets/TreeControl.h"
+#include "services/notifier/ZibShellChangeNotifier.h"
+#include "shell/ShellGlobals.h"
+#include "views/common/ShellViewTypes.h"
+#include "views/link/ZibShellLink.h"
+#include "views/tree/TreeImages.h"
+#include "views/tree/ZibShellTreeItem.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TShellScout;
+
+// What LocateIDList does with the node it finds.
+enum TLocateAction { laSelect, laRefresh, laRefreshParent, laDelete };
+
+// A node is about to be added for Path ('' for virtual items); CanAdd false keeps it out.
+using TOnAddNode = std::function<void(platform::TreeNode* Node, const QString& Path, bool& CanAdd)>;
+using TOnContextMenuSelectEvent = std::function<void(const QString& Command, bool& Execute)>;
+
+// The folder pane: a tree of namespace folders under one top-level node.
+// Children are enumerated when a node first opens and later reconciled in
+// place. Every navigation is a walk over existing nodes from the top-level
+// node, and nothing ever adds or selects a node above it: that is how the
+// pane keeps a visitor inside the configured folder.
+//
+// Life cycle: construct, set the properties (ShellLink, RootedAt or
+// RootedAtFileSystemFolder, ShowOptions, SpecialFolder / SelectedFolder…),
+// then call Loaded(). Until Loaded() the tree is "loading": it remembers
+// the folder to select, refreshes nothing and tells the link nothing.
+class TZibShellTree : public platform::TreeControl {
+    Q_OBJECT
+public:
+    explicit TZibShellTree(QWidget* AOwner = nullptr);
+    ~TZibShellTree() override;
+
+    // End of loading: builds the top-level node if no setter did, selects
+    // the remembered folder, reports it to the link and opens the top-level node.
+    void Loaded();
+    bool IsLoading() const { return FLoading; }
+
+    // ---- Properties
+    TZibShellLink* ShellLink() const { return FShellLink; }
+    void SetShellLink(TZibShellLink* Value);
+    TZibShellFolder RootedAt() const { return FRootedAt; }
+    // Rebuilds the tree with one top-level node; raises EShellScoutError
+    // for SF_FILESYSTEMFOLDER when RootedAtFileSystemFolder cannot be bound
+    // (the tree is then left as it was).
+    void SetRootedAt(TZibShellFolder Value);
+    const QString& RootedAtFileSystemFolder() const { return FRootedAtFileSystemFolder; }
+    // Re-roots only when the folder exists; a symbolic link is rooted at
+    // the folder it leads to.
+    void SetRootedAtFileSystemFolder(const QString& Value);
+    QString SelectedFolder() const { return GetSelectedFolder(); }
+    QString GetSelectedFolder() const;
+    void SetSelectedFolder(const QString& Value);
+    TZibShellFolder SpecialFolder() const { return GetSpecialFolder(); }
+    TZibShellFolder GetSpecialFolder() const;
+    void SetSpecialFolder(TZibShellFolder Value);
+    bool OleDragDrop() const { return FOleDragDrop; }
+    void SetOleDragDrop(bool Value);
+    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
+    void SetShowOptions(TZibShellShowOptions Value);
+    bool FileSystemOnly() const { return GetFileSystemOnly(); }
+    bool GetFileSystemOnly() const;
+    void SetFileSystemOnly(bool Value);
+    QString Filter() const { return GetFilter(); }
+    QString GetFilter() const;
+    void SetFilter(const QString& Value);
+    QString Version() const { return GetVersion(); }
+    QString GetVersion() const { return QStringLiteral("TZibShellTree V3.11"); }
+    void SetVersion(const QString&) {}
+
+    bool ShellContextMenu = true;
+    bool ExpandOnSelected = false;
+    bool CreateLinkOnDrop = false;
+    bool CheckBoxes = false; // the checkbox selection comes later
+
+    TOnAddNode OnAddFolder;
+    TOnOperation OnOperation;
+    TOnContextMenuSelectEvent OnContextMenuSelect;
+
+    // ---- Operations
+    // Adds a child of Parent for the engine's current object (the engine is
+    // bound to Parent's folder); nullptr when it is not shown or refused.
+    platform::TreeNode* AddFolderNode(platform::TreeNode* Parent);
+    // Reconciles a node's children with its folder's contents, keeping
+    // unchanged nodes (matched by their text) with their state.
+    void RefreshNode(platform::TreeNode* Node, bool Recurse);
+    void RefreshTree();
+    // The node's file-system path ('' for virtual items and the desktop node).
+    QString GetNodePath(const platform::TreeNode* Node) const;
+    // The folder's own order of two children.
+    static int TreeSortCompare(const platform::TreeNode& Node1, const platform::TreeNode& Node2,
+                               const platform::ShellFolder* Folder);
+    // Selects the parent of the selected node; nothing at the top-level node.
+    void GoUp();
+    // Finds the node of IDList (read from the top-level node's folder on)
+    // and applies Action to it, or to the deepest node reached.
+    bool LocateIDList(PCItemIDList IDList, TLocateAction Action);
+    void NotifyLink(platform::TreeNode* Node);
+    void RefreshSelected();
+    void NotifierChange(TZibShellChangeNotifier* Sender, TNotificationEvent Event, PCItemIDList IDList1,
+                        PCItemIDList IDList2);
+
+    static TZibShellTreeItem* ItemOf(const platform::TreeNode* Node);
+    TZibShellChangeNotifier* Notifier() const { return FNotifier; }
+    // How long a selection change waits before the link hears of it.
+    int SelectTimerInterval() const;
+
+protected:
+    // The platform's hooks, given the tree's own behaviour.
+    bool canExpand(platform::TreeNode& node) override { return CanExpand(node); }
+    void change(platform::TreeNode* node) override { Change(node); }
+    bool keyDown(QKeyEvent& event) override;
+    bool mouseDown(QMouseEvent& event) override;
+    bool event(QEvent* event) override;
+
+    bool CanExpand(platform::TreeNode& Node);
+    // Enumerates a node's folder when the node has no children yet.
+    void Expand(platform::TreeNode& Node);
+    void Change(platform::TreeNode* Node);
+    void SelectTimerTick();
+
+private:
+    // Binds the engine to a folder and keeps a shared reference to it for
+    // the records made while it is bound; false when the folder is gone.
+    bool BindBrowser(PCItemIDList AbsoluteIDList);
+    void SortChildren(platform::TreeNode& Node, const platform::ShellFolder* Folder);
+    void SetNodeImages(platform::TreeNode& Node, int ImageIndex, int SelectedIndex);
+    // Deletes a node; the link hears at once of a selection it takes away.
+    void DeleteNode(platform::TreeNode& Node);
+    void EmptyNode(platform::TreeNode& Node);
+    bool SelectionWithin(const platform::TreeNode& Node) const;
+    // A change's list as LocateIDList reads it: relative to the top-level
+    // node's folder; nullptr for a change outside the tree.
+    IdListPtr TreeIDList(PCItemIDList Absolute) const;
+    bool ShowsFiles() const { return FShowOptions & ShowOption(soShowFiles); }
+
+    std::unique_ptr<TShellScout> FBrowser;
+    std::shared_ptr<platform::ShellFolder> FBrowserFolder; // the folder FBrowser is bound to
+    TreeImages FImages;
+    QTimer* FSelectTimer;
+    TZibShellChangeNotifier* FNotifier;
+    QPointer<TZibShellLink> FShellLink;
+
+    TZibShellFolder FRootedAt = SF_DESKTOP;
+    QString FRootedAtFileSystemFolder;
+    TZibShellShowOptions FShowOptions = 0;
+    bool FOleDragDrop = true;
+
+    bool FLoading = true;
+    bool FExpandAnyLevel = true;
+    bool FNotifyAtOnce = true;
+    QString FLoadingFolder;
+    TZibShellFolder FLoadingSpecialFolder = SF_DRIVES;
+};
