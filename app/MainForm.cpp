@@ -4,6 +4,9 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBox.h"
 #include "shell/PathHelpers.h"
+#include "views/list/ZibShellList.h"
+#include "views/link/ZibShellLink.h"
+#include "views/tree/ZibShellTree.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -11,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -112,6 +116,7 @@ void TMainForm::CreateComponents()
 
     setCentralWidget(central);
     CreateMenus();
+    CreatePanes();
 }
 
 QString TMainForm::statusText() const
@@ -172,11 +177,44 @@ void TMainForm::FormCreate()
 
 void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath)
 {
-    // The folder tree and the item list take these settings when they are
-    // placed in the window (Panel2 and ListPlace).
-    Q_UNUSED(showFilesOn);
-    Q_UNUSED(showHiddenOn);
-    Q_UNUSED(rootPath);
+    const auto files = ShowOption(soShowFiles);
+    const auto hidden = ShowOption(soShowHidden);
+    ShellTree->SetShowOptions(showFilesOn ? (ShellTree->ShowOptions() | files)
+                                          : TZibShellShowOptions(ShellTree->ShowOptions() & ~files));
+    ShellList->SetShowOptions(showHiddenOn ? (ShellList->ShowOptions() | hidden)
+                                           : TZibShellShowOptions(ShellList->ShowOptions() & ~hidden));
+    if (!rootPath.isEmpty()) {
+        ShellTree->SetRootedAtFileSystemFolder(rootPath);
+        ZibShellLink->OnChange = [this](TZibShellLink*) { KeepListInRoot(); };
+    }
+}
+
+void TMainForm::KeepListInRoot()
+{
+    if (FKeepingRoot)
+        return;
+    const QString root = AddBackslash(ShellTree->GetNodePath(ShellTree->firstNode()));
+    if (root.isEmpty())
+        return;
+    // Case-sensitive, as the file system is; the root ends in '/', so a
+    // prefix match is a match of whole path components.
+    const QString shown = ShellList->Path();
+    if (shown == root || shown.startsWith(root))
+        return;
+    FKeepingRoot = true;
+    const auto clear = qScopeGuard([this] { FKeepingRoot = false; });
+    ShellList->SetPath(root);
+}
+
+void TMainForm::LargeIconsButtonClick(QObject* Sender)
+{
+    ShellList->SetThumbnails(false);
+    ShellList->SetViewStyle(static_cast<TViewStyle>(Sender->property("Tag").toInt()));
+}
+
+void TMainForm::ShellListSelectItem()
+{
+    setStatusText(QString::number(ShellList->selectedCount()) + QStringLiteral(" объект(ов) выделен(о)."));
 }
 
 void TMainForm::About()

@@ -13,6 +13,9 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
+class TZibShellLink;
+class TZibShellList;
+class TZibShellTree;
 
 namespace platform {
 class IniFile;
@@ -43,6 +46,16 @@ public:
     void ShowHint();
     void About();
     void Exit1Click();
+    void LargeIconsButtonClick(QObject* Sender);
+    void ShellListSelectItem();
+    // The link's OnChange while a root folder is configured: brings the
+    // list back to the root whenever it shows a folder outside it.
+    void KeepListInRoot();
+
+    // The panes and the link that keeps them in step.
+    TZibShellLink* ZibShellLink = nullptr;
+    TZibShellTree* ShellTree = nullptr;
+    TZibShellList* ShellList = nullptr;
 
     // Toolbar buttons, left to right.
     QToolButton* LargeIconsButton = nullptr;
@@ -77,6 +90,7 @@ private:
     void CreateComponents();
     void CreateToolbar();
     void CreateMenus();
+    void CreatePanes();
     void FormCreate();
     void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
 
@@ -86,7 +100,8 @@ private:
     QFrame* Panel1 = nullptr;     // toolbar
     QFrame* Panel2 = nullptr;     // holds the folder tree
     QSplitter* Splitter1 = nullptr;
-    QWidget* ListPlace = nullptr; // the item list's place
+    QWidget* ListPlace = nullptr; // holds the item list
+    bool FKeepingRoot = false;
     QLabel* StatusBarText = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
+#include "shell/ShellGlobals.h"
+#include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/Unprivileged.h"
 
@@ -45,6 +47,8 @@ protected:
         return std::make_unique<TMainForm>(configPath);
     }
 
+    NamespaceTree world;
+    ShellEngine engine{world.places()};
     TempTree tree;
     std::vector<platform::MessageBox::Request> messages;
     platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& r) {

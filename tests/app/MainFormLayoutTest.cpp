@@ -3,6 +3,8 @@
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
+#include "shell/ShellGlobals.h"
+#include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/TempTree.h"
 
 #include <QAction>
@@ -20,6 +22,8 @@ protected:
     void SetUp() override { platform::Application::instance()->clearTerminationRequest(); }
     void TearDown() override { platform::Application::instance()->setHintHandler({}); }
 
+    NamespaceTree world;
+    ShellEngine engine{world.places()};
     TempTree tree;
     platform::ScopedMessagePresenter presenter{[](const platform::MessageBox::Request&) {
         return platform::MessageBox::Button::Ok;

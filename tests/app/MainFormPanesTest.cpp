@@ -1,0 +1,153 @@
+// The window's panes: design settings, the configuration applied to them,
+// the view buttons, the selection count and keeping the list in the root.
+#include "app/MainForm.h"
+#include "platform/core/Application.h"
+#include "platform/core/MessageBox.h"
+#include "shell/PathHelpers.h"
+#include "shell/ShellGlobals.h"
+#include "tests/platform/namespace/NamespaceTree.h"
+#include "tests/support/EventLoopWait.h"
+#include "views/list/ZibShellList.h"
+#include "views/link/ZibShellLink.h"
+#include "views/tree/ZibShellTree.h"
+
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Panes : public ::testing::Test {
+protected:
+    void SetUp() override { platform::Application::instance()->clearTerminationRequest(); }
+    void TearDown() override { platform::Application::instance()->setHintHandler({}); }
+
+    std::unique_ptr<TMainForm> start(const QByteArray& config)
+    {
+        const QString file = world.tree.file(QStringLiteral("config.ini"), config);
+        auto form = std::make_unique<TMainForm>(file);
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    QString dir(const QString& relative) const { return world.tree.path(relative) + u'/'; }
+
+    NamespaceTree world;
+    ShellEngine engine{world.places()};
+    platform::ScopedMessagePresenter presenter{[](const platform::MessageBox::Request&) {
+        return platform::MessageBox::Button::Ok;
+    }};
+};
+
+TEST_F(Panes, WithoutRootTheTreeShowsTheDesktopAndBothPanesShowComputer)
+{
+    auto form = start("[Security]\nAccesedPath=\n");
+    ASSERT_EQ(form->ShellTree->topLevelCount(), 1);
+    EXPECT_EQ(form->ShellTree->RootedAt(), SF_DESKTOP);
+    EXPECT_EQ(form->ShellTree->SpecialFolder(), SF_DRIVES);
+    EXPECT_TRUE(waitUntil([&] { return form->ShellList->SpecialFolder() == SF_DRIVES; }));
+    EXPECT_FALSE(form->ZibShellLink->OnChange) << "no root: OnChange stays unassigned";
+}
+
+TEST_F(Panes, ConfiguredRootIsTheTreesOnlyTopLevelNodeAndTheListShowsIt)
+{
+    const QString root = dir(QStringLiteral("vol/sub"));
+    auto form = start("[Security]\nAccesedPath=" + QFile::encodeName(root) + "\n");
+    ASSERT_EQ(form->ShellTree->topLevelCount(), 1);
+    EXPECT_EQ(AddBackslash(form->ShellTree->GetNodePath(form->ShellTree->firstNode())), root);
+    EXPECT_TRUE(waitUntil([&] { return form->ShellList->Path() == root; })) << form->ShellList->Path().toStdString();
+    EXPECT_TRUE(form->ZibShellLink->OnChange);
+}
+
+TEST_F(Panes, RootGivenAsALinkOrWithoutSlashCountsAsInside)
+{
+    const QString link = world.tree.symlink(QStringLiteral("games-link"), world.tree.path(QStringLiteral("vol")));
+    auto form = start("[Security]\nAccesedPath=" + QFile::encodeName(link) + "\n");
+    ASSERT_EQ(form->ShellTree->topLevelCount(), 1);
+    const QString root = AddBackslash(form->ShellTree->GetNodePath(form->ShellTree->firstNode()));
+    EXPECT_FALSE(root.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return form->ShellList->Path() == root; }));
+    form->KeepListInRoot(); // the root itself is inside: nothing moves
+    EXPECT_EQ(form->ShellList->Path(), root);
+}
+
+TEST_F(Panes, ListIsBroughtBackWhenItLeavesTheRoot)
+{
+    world.tree.folder(QStringLiteral("vol/Games/quake"));
+    world.tree.folder(QStringLiteral("vol/games"));
+    world.tree.folder(QStringLiteral("vol/Games2"));
+    const QString root = dir(QStringLiteral("vol/Games"));
+    auto form = start("[Security]\nAccesedPath=" + QFile::encodeName(root) + "\n");
+    ASSERT_TRUE(waitUntil([&] { return form->ShellList->Path() == root; }));
+
+    struct Case {
+        const char* name;
+        QString target;
+        QString expected;
+    } cases[] = {
+        {"inside", dir(QStringLiteral("vol/Games/quake")), dir(QStringLiteral("vol/Games/quake"))},
+        {"outside", dir(QStringLiteral("home")), root},
+        {"other case", dir(QStringLiteral("vol/games")), root},
+        {"common prefix", dir(QStringLiteral("vol/Games2")), root},
+    };
+    for (const Case& c : cases) {
+        form->ShellList->SetPath(c.target);
+        form->KeepListInRoot(); // as the link does after a folder change
+        EXPECT_EQ(form->ShellList->Path(), c.expected) << c.name;
+    }
+}
+
+TEST_F(Panes, ConfigurationReachesEachPaneOnly)
+{
+    struct Case {
+        const char* config;
+        bool treeFiles;
+        bool listHidden;
+    } cases[] = {
+        {"[Security]\nShowFiles=1\nShowHiddenObjects=1\n", true, true},
+        {"[Security]\nShowFiles=0\nShowHiddenObjects=0\n", false, false},
+        {"[Security]\nShowFiles=1\nShowHiddenObjects=0\n", true, false},
+    };
+    for (const Case& c : cases) {
+        auto form = start(c.config);
+        EXPECT_EQ(bool(form->ShellTree->ShowOptions() & ShowOption(soShowFiles)), c.treeFiles) << c.config;
+        EXPECT_EQ(bool(form->ShellList->ShowOptions() & ShowOption(soShowHidden)), c.listHidden) << c.config;
+        EXPECT_FALSE(form->ShellTree->ShowOptions() & ShowOption(soShowHidden)) << "the tree never shows hidden objects";
+        EXPECT_TRUE(form->ShellList->ShowOptions() & ShowOption(soShowFiles)) << "the list always shows files";
+    }
+}
+
+TEST_F(Panes, ViewButtonsSwitchTheListStyle)
+{
+    auto form = start("");
+    form->show();
+    struct Case {
+        QToolButton* button;
+        TViewStyle style;
+    } cases[] = {{form->DetailsButton, vsReport},
+                 {form->IconListButton, vsList},
+                 {form->SmallIconsButton, vsSmallIcon},
+                 {form->LargeIconsButton, vsIcon}};
+    for (const Case& c : cases) {
+        form->ShellList->SetThumbnails(true);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(form->ShellList->ViewStyle(), c.style);
+        EXPECT_FALSE(form->ShellList->Thumbnails());
+    }
+}
+
+TEST_F(Panes, SelectionCountGoesToTheStatusBar)
+{
+    world.tree.file(QStringLiteral("vol/sub/a.txt"));
+    world.tree.file(QStringLiteral("vol/sub/b.txt"));
+    auto form = start("[Security]\nAccesedPath=" + QFile::encodeName(dir(QStringLiteral("vol/sub"))) + "\n");
+    ASSERT_TRUE(waitUntil([&] { return form->ShellList->count() >= 3; }));
+    form->ShellList->selectAll();
+    EXPECT_EQ(form->statusText(),
+              QString::number(form->ShellList->count()) + QStringLiteral(" объект(ов) выделен(о)."));
+    form->ShellList->clearSelection();
+    EXPECT_EQ(form->statusText(), QStringLiteral("0 объект(ов) выделен(о)."));
+}
+
+} // namespace
