@@ -59,6 +59,12 @@ QIcon themedIcon(const QString& name, const QStringList& fallbacks, int standard
         if (QIcon::hasThemeIcon(other))
             return QIcon::fromTheme(other);
     }
+    // Newer themes keep some action icons only in their symbolic form.
+    for (const QString& other : QStringList{name} + fallbacks) {
+        const QString symbolic = other + QStringLiteral("-symbolic");
+        if (QIcon::hasThemeIcon(symbolic))
+            return QIcon::fromTheme(symbolic);
+    }
     if (standardPixmap >= 0 && qApp)
         return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap));
     return {};
