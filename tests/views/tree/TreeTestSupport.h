@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/MessageBox.h"
 #include "platform/core/ViewMessage.h"
 #include "shell/ShellGlobals.h"
 #include "tests/support/EventLoopWait.h"
@@ -74,6 +75,11 @@ class TreeTest : public EngineTest {
 protected:
     void SetUp() override
     {
+        // A message box a test does not expect must neither block nor pass unseen.
+        messages = std::make_unique<platform::ScopedMessagePresenter>([this](const platform::MessageBox::Request& r) {
+            unexpectedMessages << r.text;
+            return platform::MessageBox::Button::Ok;
+        });
         tree = std::make_unique<TZibShellTree>();
         list = std::make_unique<ListStandIn>(link);
         tree->SetShellLink(&link);
@@ -82,6 +88,8 @@ protected:
     {
         tree.reset();
         list.reset();
+        messages.reset();
+        EXPECT_TRUE(unexpectedMessages.isEmpty()) << unexpectedMessages.join(u'\n').toStdString();
     }
 
     // A tree rooted at `relative` inside the world, loaded.
@@ -116,6 +124,8 @@ protected:
 
     QString selectedText() const { return tree->selected() ? tree->selected()->text() : QStringLiteral("<none>"); }
 
+    std::unique_ptr<platform::ScopedMessagePresenter> messages;
+    QStringList unexpectedMessages;
     TZibShellLink link;
     std::unique_ptr<TZibShellTree> tree;
     std::unique_ptr<ListStandIn> list;

@@ -558,6 +558,11 @@ TEST_F(TreeTest, ARootThatVanishesLeavesAUsableTree)
     rootAt(QStringLiteral("vol/r"));
     TreeNode* a = child(tree->firstNode(), QStringLiteral("a"));
     tree->setSelected(a);
+    QStringList shown;
+    platform::ScopedMessagePresenter presenter([&](const platform::MessageBox::Request& request) {
+        shown << request.text;
+        return platform::MessageBox::Button::Ok;
+    });
     ASSERT_TRUE(QDir(path(QStringLiteral("vol/r"))).removeRecursively());
     // Opening a node whose folder is gone shows nothing below it.
     tree->expand(*a);
@@ -573,6 +578,7 @@ TEST_F(TreeTest, ARootThatVanishesLeavesAUsableTree)
     tree->GoUp();
     tree->SetSelectedFolder(path(QStringLiteral("vol/r/a")));
     EXPECT_EQ(tree->selected(), tree->firstNode());
+    EXPECT_EQ(shown.size(), 1); // "Cannot Find Path"
 
     // The folder comes back: so do its contents.
     world.tree.folder(QStringLiteral("vol/r/c"));
