@@ -1,6 +1,7 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# For the real programs started by tests; test executables carry the same list built in.
 set(ZAVEL_LSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 
 # zavel_add_test(NAME name SOURCES ... LIBS ...)
@@ -14,6 +15,7 @@ function(zavel_add_test)
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ZAVEL_AUTO_DISMISS_DIALOGS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${ZAVEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    # One variable only: a list here would be split into separate properties.
+    # The test entry sets the rest itself (tests/support/TestMain.cpp).
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
