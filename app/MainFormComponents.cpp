@@ -13,7 +13,7 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonLayout {
     QToolButton* TMainForm::*field;
     const char* objectName;
     int left;
@@ -32,7 +32,7 @@ struct ButtonSpec {
 void TMainForm::CreateToolbar()
 {
     platform::ensureIconTheme();
-    const ButtonSpec buttons[] = {
+    const ButtonLayout buttons[] = {
         {&TMainForm::LargeIconsButton, "LargeIconsButton", 6, 25, "Значки", 0, true, "view-list-icons",
          {QStringLiteral("view-grid")}, QStyle::SP_FileDialogContentsView, false},
         {&TMainForm::SmallIconsButton, "SmallIconsButton", 31, 25, "Маленькие значки", 1, true, "view-list-compact",
@@ -60,23 +60,23 @@ void TMainForm::CreateToolbar()
 
     ViewButtons = new QButtonGroup(this);
     ViewButtons->setExclusive(true);
-    for (const ButtonSpec& spec : buttons) {
+    for (const ButtonLayout& layout : buttons) {
         auto* button = new QToolButton(Panel1);
-        this->*spec.field = button;
-        const QString hint = QString::fromUtf8(spec.hint);
-        button->setObjectName(QString::fromLatin1(spec.objectName));
-        button->setGeometry(spec.left, 3, spec.width, 24);
+        this->*layout.field = button;
+        const QString hint = QString::fromUtf8(layout.hint);
+        button->setObjectName(QString::fromLatin1(layout.objectName));
+        button->setGeometry(layout.left, 3, layout.width, 24);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus); // the pane that had the focus keeps it
-        button->setIcon(platform::themedIcon(QString::fromLatin1(spec.icon), spec.fallbacks, spec.standard));
+        button->setIcon(platform::themedIcon(QString::fromLatin1(layout.icon), layout.fallbacks, layout.standard));
         button->setIconSize(QSize(16, 16));
         button->setToolTip(hint);
         button->setStatusTip(hint);
         button->setAccessibleName(hint);
-        button->setProperty("Tag", spec.tag);
-        if (spec.glyphRight)
+        button->setProperty("Tag", layout.tag);
+        if (layout.glyphRight)
             button->setLayoutDirection(Qt::RightToLeft);
-        if (spec.viewGroup) {
+        if (layout.viewGroup) {
             button->setCheckable(true);
             ViewButtons->addButton(button);
         }

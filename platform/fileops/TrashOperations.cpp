@@ -1,5 +1,5 @@
-// Trash, restore and empty the Trash, after the freedesktop Trash
-// specification: the record (info/NAME.trashinfo) is created first and
+// Trash, restore and empty the Trash, following the freedesktop Trash
+// layout: the record (info/NAME.trashinfo) is created first and
 // exclusively, which reserves NAME; then the item is renamed into files/.
 #include "platform/fileops/FileOperationEngine.h"
 

@@ -17,7 +17,7 @@ using item::ItemView;
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnDefinition {
     const char16_t* caption;
     int fmt;
     int cxChar;
@@ -33,26 +33,26 @@ enum FileColumn { FileName, FileSize, FileType, FileModified };
 enum TrashColumn { TrashName, TrashOrigin, TrashDeleted, TrashSize };
 enum ComputerColumn { VolumeName, VolumeType, VolumeTotal, VolumeFree };
 
-constexpr ColumnSpec kFileColumns[] = {
+constexpr ColumnDefinition kFileColumns[] = {
     {u"Имя", LVCFMT_LEFT, 30, kText},
     {u"Размер", LVCFMT_RIGHT, 12, kNumber},
     {u"Тип", LVCFMT_LEFT, 24, kText},
     {u"Изменён", LVCFMT_LEFT, 18, kDate},
 };
-constexpr ColumnSpec kTrashColumns[] = {
+constexpr ColumnDefinition kTrashColumns[] = {
     {u"Имя", LVCFMT_LEFT, 30, kText},
     {u"Исходное расположение", LVCFMT_LEFT, 40, kText},
     {u"Дата удаления", LVCFMT_LEFT, 18, kDate},
     {u"Размер", LVCFMT_RIGHT, 12, kNumber},
 };
-constexpr ColumnSpec kComputerColumns[] = {
+constexpr ColumnDefinition kComputerColumns[] = {
     {u"Имя", LVCFMT_LEFT, 30, kText},
     {u"Тип", LVCFMT_LEFT, 20, kText},
     {u"Полный размер", LVCFMT_RIGHT, 14, kNumber},
     {u"Свободно", LVCFMT_RIGHT, 14, kNumber},
 };
 
-std::span<const ColumnSpec> columnTable(FolderKind kind)
+std::span<const ColumnDefinition> columnTable(FolderKind kind)
 {
     switch (kind) {
     case FolderKind::Desktop:
