@@ -109,14 +109,23 @@ QStringList iconNames(const QMimeType& type)
     return type.isValid() ? typeTexts(type).icons : QStringList();
 }
 
+QString pluralForm(std::uint64_t n, QStringView one, QStringView few, QStringView many)
+{
+    const std::uint64_t last = n % 10, lastTwo = n % 100;
+    if (lastTwo >= 11 && lastTwo <= 14)
+        return many.toString();
+    if (last == 1)
+        return one.toString();
+    if (last >= 2 && last <= 4)
+        return few.toString();
+    return many.toString();
+}
+
 namespace {
 
 QString bytesWord(std::uint64_t n)
 {
-    const std::uint64_t last = n % 10, lastTwo = n % 100;
-    if (last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14))
-        return QStringLiteral("байта");
-    return QStringLiteral("байт");
+    return pluralForm(n, u"байт", u"байта", u"байт");
 }
 
 } // namespace
@@ -133,6 +142,11 @@ QString sizeText(std::uint64_t bytes)
         ++unit;
     }
     return QLocale().toString(value, 'f', 1) + u' ' + QString::fromUtf16(units[unit]);
+}
+
+QString byteCountText(std::uint64_t bytes)
+{
+    return QLocale().toString(static_cast<qulonglong>(bytes)) + u' ' + bytesWord(bytes);
 }
 
 QString dateText(const QDateTime& time)

@@ -44,6 +44,11 @@ QStringList iconNames(const QMimeType& type);
 
 // "0 байт", "512 байт", "1,5 КБ", "12,0 МБ" (the default locale's decimal mark).
 QString sizeText(std::uint64_t bytes);
+// The exact count: "1 байт", "1 572 864 байта" (the default locale's group separator).
+QString byteCountText(std::uint64_t bytes);
+// The Russian noun form that goes with the number `n`: `one` for 1, 21, 101 …,
+// `few` for 2–4, 22–24 …, `many` for 0, 5–20, 25–30 …
+QString pluralForm(std::uint64_t n, QStringView one, QStringView few, QStringView many);
 // The default locale's short date and short time, separated by a blank;
 // empty for an invalid time.
 QString dateText(const QDateTime& time);

@@ -173,6 +173,31 @@ TEST(SizeText, BytesThenBinaryUnitsWithTheLocalesDecimalMark)
     EXPECT_EQ(info::sizeText(1536), QStringLiteral("1.5 КБ"));
 }
 
+TEST(SizeText, ExactByteCountsGroupDigitsAndAgreeWithTheNumber)
+{
+    const ScopedLocale locale(ScopedLocale::russian());
+    const QString sep = QLocale().groupSeparator();
+    const struct { std::uint64_t bytes; QString text; } cases[] = {
+        {1, QStringLiteral("1 байт")},
+        {3, QStringLiteral("3 байта")},
+        {1536, QStringLiteral("1") + sep + QStringLiteral("536 байт")},
+        {1572864, QStringLiteral("1") + sep + QStringLiteral("572") + sep + QStringLiteral("864 байта")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(info::byteCountText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(PluralForm, FollowsTheLastTwoDigits)
+{
+    const struct { std::uint64_t n; const char* word; } cases[] = {
+        {0, "объектов"},  {1, "объект"},    {2, "объекта"},   {4, "объекта"},    {5, "объектов"},
+        {11, "объектов"}, {12, "объектов"}, {14, "объектов"}, {21, "объект"},    {22, "объекта"},
+        {101, "объект"},  {111, "объектов"}, {1234, "объекта"}, {1000000, "объектов"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(info::pluralForm(c.n, u"объект", u"объекта", u"объектов"), QString::fromUtf8(c.word)) << c.n;
+}
+
 TEST_F(Details, AnObjectThatVanishedGivesEmptyTexts)
 {
     world.tree.file(QStringLiteral("f/gone.txt"), "x");
