@@ -43,3 +43,9 @@ void SHChangeNotifyPaths(long Event, const QString& Path1, const QString& Path2)
     if (platform::ChangeRegistry* changes = registry())
         changes->postPaths(Event, QFile::encodeName(Path1), Path2.isEmpty() ? QByteArray() : QFile::encodeName(Path2));
 }
+
+void SHChangeNotifyRawPaths(long Event, const QByteArray& Path1, const QByteArray& Path2)
+{
+    if (platform::ChangeRegistry* changes = registry())
+        changes->postPaths(Event, Path1, Path2);
+}

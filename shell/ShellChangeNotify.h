@@ -21,3 +21,5 @@ void SHChangeNotifyDeregister(unsigned long Registration);
 // Announces a change the program made itself (safe from any thread).
 void SHChangeNotify(long Event, PCItemIDList IDList1, PCItemIDList IDList2 = nullptr);
 void SHChangeNotifyPaths(long Event, const QString& Path1, const QString& Path2 = {});
+// The same for paths as raw bytes (names need not be UTF-8).
+void SHChangeNotifyRawPaths(long Event, const QByteArray& Path1, const QByteArray& Path2 = {});

@@ -3,6 +3,7 @@
 #include "platform/namespace/IdList.h"
 #include "platform/namespace/ShellFolder.h"
 #include "platform/namespace/ShellNamespace.h"
+#include "platform/verbs/VerbEnvironment.h"
 
 #include <QString>
 
@@ -63,6 +64,10 @@ public:
     // null when the namespace did not start, and from other threads until
     // the application's thread has made it.
     platform::ChangeRegistry* changeRegistry() const;
+    // How verbs open files, show properties and run file operations; the
+    // engine objects fill in their owner window and the change registry.
+    // Tests replace parts of it.
+    platform::VerbEnvironment& verbEnvironment() { return m_verbs; }
 
 private:
     std::shared_ptr<platform::ShellNamespace> m_namespace;
@@ -70,6 +75,7 @@ private:
     mutable std::unique_ptr<platform::ChangeRegistry> m_changes;
     mutable std::atomic<platform::ChangeRegistry*> m_changesMade{nullptr};
     ShellEngine* m_previous = nullptr;
+    platform::VerbEnvironment m_verbs;
 };
 
 // The desktop folder: parses names, compares lists, binds folders.

@@ -4,13 +4,22 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
+class QAction;
+class QMenu;
 class QWidget;
+
+namespace platform {
+class ContextMenu;
+}
 
 // The engine's only exception; raised by SetFolder, SetFolderIDList and SetObjectName.
 class EShellScoutError : public std::runtime_error {
@@ -127,6 +136,31 @@ public:
     // none. Safe on a worker thread's own engine object.
     QImage ExtractThumbnail(int Width, int Height);
 
+    // ---- Verbs and context menus
+    // At most this many names in MultiObjects: a verb on more is refused.
+    static constexpr int MaxMultiObjects = 60000;
+    // Runs Verb ("default" or empty: the object's default command) on the
+    // current object or the MultiObjects; true when it ran and succeeded.
+    bool ExecuteVerb(const QString& Verb);
+    // Shows the commands of the current object or the MultiObjects merged
+    // with PopupMenu's items at Point (screen) and runs the choice. Verb
+    // receives the command that ran, empty when none did.
+    void ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb);
+    // The relative lists of the MultiObjects names, in order; raises
+    // EShellScoutError for a name the folder does not hold.
+    std::vector<IdListPtr> GetMultiObjectIDLists();
+    // A new action without owner that copies Item's looks and state, and
+    // whose triggering triggers Item.
+    static std::unique_ptr<QAction> CloneMenuItem(QAction* Item);
+    // A command of the shown context menu is highlighted: its help text, or
+    // an own item's long hint, becomes the application's hint.
+    static void ForwardMenuMessage(TShellScout* Engine, QAction* Highlighted);
+
+    using TOnContextMenuSelectEvent = std::function<void(const QString& Command, bool& Execute)>;
+    using TOnRename = std::function<void(TShellScout* Sender)>;
+    TOnContextMenuSelectEvent OnContextMenuSelect;
+    TOnRename OnRename;
+
     // ---- Properties
     QStringList& MultiObjects() { return FMultiObjects; }
     bool ShowErrorMessages() const { return FShowErrorMessages; }
@@ -146,6 +180,8 @@ public:
 
 private:
     void takeObject(IdListPtr object);
+    platform::VerbEnvironment verbEnvironment() const;
+    bool refuseTooManyObjects();
     int iconIndexOf(platform::SHGFIF flags);
     bool fillFindData();
 
@@ -165,4 +201,6 @@ private:
     bool FNoDetails = false;
     bool FShowErrorMessages = true;
     bool FShowContextMenuOnTop = false;
+    platform::ContextMenu* FContextMenu2 = nullptr; // while a context menu is shown
+    QMenu* FMergedMenu = nullptr;                   // while a context menu is shown
 };

@@ -80,6 +80,13 @@ QByteArray copyName(const QByteArray& name, int n, bool isFolder, long maxLength
     return cutOnCharacter(stem, room) + suffix + extension;
 }
 
+QByteArray linkName(const QByteArray& name, int n, long maxLength)
+{
+    const QByteArray prefix = QStringLiteral("Ярлык для ").toUtf8();
+    const QByteArray suffix = n > 1 ? " (" + QByteArray::number(n) + ')' : QByteArray();
+    return prefix + cutOnCharacter(name, maxLength - prefix.size() - suffix.size()) + suffix;
+}
+
 QString invalidNameReason(const QByteArray& name, long maxLength)
 {
     if (name.isEmpty())

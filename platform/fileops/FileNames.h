@@ -25,6 +25,10 @@ bool isSameOrInside(const QByteArray& path, const QByteArray& folder);
 // boundary) when the result would exceed `maxLength` bytes.
 QByteArray copyName(const QByteArray& name, int n, bool isFolder, long maxLength = 255);
 
+// The name of the n-th shortcut to `name` made beside it: "Ярлык для
+// name" for n = 1, "Ярлык для name (n)" after that; shortened like copyName.
+QByteArray linkName(const QByteArray& name, int n, long maxLength = 255);
+
 // Why a name typed by a user cannot be used, or an empty string when it can:
 // empty, ".", "..", holding "/" or NUL, or longer than `maxLength` bytes.
 QString invalidNameReason(const QByteArray& name, long maxLength = 255);

@@ -361,8 +361,10 @@ FileOperationEngine::Step FileOperationEngine::uniqueCopyPath(const QByteArray& 
 {
     long maxLength = 255;
     m_fs.maxNameLength(destFolder, maxLength);
+    // A link made beside its source is a shortcut "Ярлык для …"; copies are "… — копия".
+    const bool link = m_request.kind == FileOperationKind::Link;
     for (int n = 1; n < 10000; ++n) {
-        path = join(destFolder, copyName(name, n, folder, maxLength));
+        path = join(destFolder, link ? linkName(name, n, maxLength) : copyName(name, n, folder, maxLength));
         struct stat info {};
         const int error = m_fs.lstat(path, info);
         if (error == ENOENT)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPoint>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace platform {
+
+// Every popup menu the program tracks goes through here, so tests can
+// choose an entry instead of a user: a presenter installed with
+// ScopedMenuPresenter gets the menu and returns the action to choose
+// (null to cancel). Either way the chosen action is triggered, as a menu
+// does, and returned.
+class PopupMenu {
+public:
+    using Presenter = std::function<QAction*(QMenu& menu, QPoint screenPos)>;
+
+    // Shows `menu` at `screenPos` and waits for the choice; null when cancelled.
+    static QAction* exec(QMenu& menu, QPoint screenPos);
+
+private:
+    friend class ScopedMenuPresenter;
+    static Presenter& presenter();
+};
+
+class ScopedMenuPresenter {
+public:
+    explicit ScopedMenuPresenter(PopupMenu::Presenter presenter);
+    ~ScopedMenuPresenter();
+    ScopedMenuPresenter(const ScopedMenuPresenter&) = delete;
+    ScopedMenuPresenter& operator=(const ScopedMenuPresenter&) = delete;
+
+private:
+    PopupMenu::Presenter m_previous;
+};
+
+// The action of `menu` or one of its sub-menus whose text (without '&')
+// equals `text`; null when there is none. For presenters.
+QAction* findMenuAction(const QMenu& menu, const QString& text);
+
+} // namespace platform

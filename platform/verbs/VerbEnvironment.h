@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/fileops/ChangeEvents.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class FileSystem;
+
+// What an object of a verb is, as the verbs need to know it.
+struct VerbObject {
+    enum class Kind {
+        File,       // a file, a folder, a shortcut (symbolic link) or a desktop entry
+        TrashItem,  // an item in the Trash (path: its copy in the trash's files/)
+        Trash,      // the Trash itself
+        Place,      // the home folder, a volume, a network mount: a folder with a path
+        Virtual,    // Computer, Network: no path
+    };
+    Kind kind = Kind::File;
+    QByteArray path;       // raw bytes; empty for Trash and Virtual
+    QString displayName;
+    QString typeName;
+    QString location;      // the folder that holds it, as shown (the original folder of a trashed item)
+    QString deletionDate;  // trashed items
+    bool isFolder = false; // a real folder (never a shortcut)
+    bool isLink = false;
+    bool isVolume = false;
+};
+
+// Where verbs reach the world outside the namespace. The defaults are the
+// real desktop; tests replace the parts they watch.
+struct VerbEnvironment {
+    QPointer<QWidget> owner;          // parent of dialogs and messages; null: none
+    ChangeSink changes;               // the program's own changes, for the change registry
+    std::shared_ptr<FileSystem> fileSystem; // file operations' system calls (tests)
+    QByteArray homeTrash;             // the home Trash (tests); empty: $XDG_DATA_HOME/Trash
+    int progressDelayMs = 500;
+
+    // Opens a file the way the desktop does; false (with a message, or an
+    // empty message when nothing should be said) when it could not.
+    std::function<bool(const QByteArray& path, QString& message)> open;
+    // Shows the properties of the objects (one dialog per call); empty:
+    // the properties window.
+    std::function<void(QWidget* owner, const QList<VerbObject>& objects)> properties;
+};
+
+} // namespace platform
