@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/launch/DesktopEntry.h"
+
+#include <QByteArray>
+#include <QMimeType>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+// The freedesktop "Association between MIME types and applications":
+// where the lists are, which desktop file a desktop file id names, and the
+// default application for a MIME type. Everything is read from the
+// environment (XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME,
+// XDG_DATA_DIRS, XDG_CURRENT_DESKTOP, PATH) and the disk at each call.
+
+// The mimeapps.list files in precedence order: in $XDG_CONFIG_HOME, each of
+// $XDG_CONFIG_DIRS, $XDG_DATA_HOME/applications and each of
+// $XDG_DATA_DIRS/applications, "<desktop>-mimeapps.list" for each name in
+// $XDG_CURRENT_DESKTOP (lower case) first, then "mimeapps.list". Files that
+// do not exist are listed too.
+QStringList mimeappsListPaths();
+
+// $XDG_DATA_HOME/applications, then $XDG_DATA_DIRS/…/applications.
+QStringList applicationDirectories();
+
+// The file a desktop file id names: the first applications folder that has
+// it, either as the id itself or with some '-' standing for sub-folders
+// ("kde-foo.desktop" at kde/foo.desktop). Empty when none has it.
+QString desktopFileForId(const QString& id);
+
+// An application that can open files: a desktop entry that is
+// Type=Application, not Hidden, not Terminal=true (no terminal for
+// visitors), whose Exec tokenises and whose program exists and may be
+// executed (found in PATH when it is a bare name).
+struct DesktopApplication {
+    QString desktopFile;
+    DesktopEntry entry;
+    QByteArray program; // absolute path of the Exec program
+};
+std::optional<DesktopApplication> usableApplication(const QString& desktopFile);
+
+// The absolute path of an Exec program: a name with '/' is taken as it is
+// (a relative one from `baseDirectory`), a bare name is looked up in PATH.
+// Empty when it does not name an executable regular file.
+QByteArray findProgram(const QString& name, const QByteArray& baseDirectory = {});
+
+// The default application for a MIME type, its aliases and then its
+// ancestors (text/x-csrc → text/plain): for each type, the [Default
+// Applications] of every mimeapps.list in order, then the [Added
+// Associations] less the [Removed Associations] of lists of higher
+// precedence, then mimeinfo.cache of each applications folder (or, where a
+// folder has no cache, its desktop files' MimeType) less every removal.
+// Only usable applications count. Never anything for inode/directory.
+std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType);
+
+// The desktop file of defaultApplication for a MIME type name; empty when
+// none.
+QString defaultApplicationFor(const QString& mimeType);
+
+// The MIME type of a file named by raw bytes: by its content and name when
+// it can be read, by its name otherwise; inode/… for special files.
+QMimeType mimeTypeForPath(const QByteArray& path);
+
+} // namespace platform

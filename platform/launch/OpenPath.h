@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/launch/ProcessStart.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// "Open" of an item in the explorer. The visitor is confined to one
+// folder, so a folder is never handed to another program (the panes enter
+// folders themselves), and nothing is ever run through a shell: a program
+// is executed directly, with file names as whole argv elements.
+
+struct OpenResult {
+    bool started = false;
+    // Why nothing started, in Russian, naming the item; empty when
+    // something started and when nothing should be said (a folder).
+    QString message;
+};
+
+enum class OpenKind {
+    Folder,       // a folder, or a link to one: never opened here
+    Program,      // executable for the user, with an ELF header or a "#!" line
+    Launcher,     // *.desktop, [Desktop Entry] with Type=Application
+    Document,     // anything else: the default application for its type
+    DanglingLink, // a symbolic link whose target is gone
+    Missing,      // nothing at that path
+};
+
+// What `path` is for opening; a symbolic link is followed.
+OpenKind classifyForOpening(const QByteArray& path);
+
+// A regular file the user may execute (access(X_OK)) that starts with
+// "\x7FELF" or "#!".
+bool isProgramFile(const QByteArray& path);
+
+// A file whose name ends in ".desktop" and that is a desktop entry of
+// Type=Application (whether it may be executed is not asked here).
+bool isLauncherFile(const QByteArray& path);
+
+// Opens `path` (raw bytes, absolute or relative to the current folder):
+// - a folder: nothing happens, no message;
+// - a program: started with no arguments in its own folder;
+// - a launcher: only with execute permission and without Terminal=true, its
+//   Exec started (field codes dropped) in Path= or the launcher's folder;
+// - a document: the default application's Exec with the file's absolute
+//   path (or file:// URL) in place of %f/%F (%u/%U), or appended, started in
+//   Path= or the document's folder;
+// - a symbolic link: its target, by the same rules.
+// Every start goes through `starter` (the real one by default).
+OpenResult openPath(const QByteArray& path, const ProcessStarter& starter = ProcessStarter(startDetached));
+
+} // namespace platform
