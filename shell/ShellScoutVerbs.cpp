@@ -162,12 +162,9 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
     platform::HRESULT hr = platform::ContextMenu::create(FShellFolder, objects, verbEnvironment(), menu);
     if (platform::SUCCEEDED(hr)) {
         if (sameVerb(verb, "default")) {
-            QMenu defaults;
-            hr = menu->queryContextMenu(defaults, 0, kFirstShellCommand, 0x7FFF, platform::CMF_DEFAULTONLY);
-            if (platform::SUCCEEDED(hr)) {
-                if (const unsigned id = platform::ContextMenu::commandId(defaults.defaultAction()))
-                    hr = menu->invokeCommand(id - kFirstShellCommand);
-            }
+            // The command the menu would mark as its default; none: nothing runs.
+            if (const int command = menu->defaultCommand(); command >= 0)
+                hr = menu->invokeCommand(static_cast<unsigned>(command));
         } else if (sameVerb(verb, "rename")) {
             if (OnRename)
                 OnRename(this);

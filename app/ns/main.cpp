@@ -3,7 +3,9 @@
 #include "app/nsfile/FileCommands.h"
 #include "shell/ShellGlobals.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -20,7 +22,12 @@ int main(int argc, char* argv[])
     }
 
     const ShellEngine shellEngine;
-    QCoreApplication application(argc, argv);
+    // The clipboard needs the display; nothing else does.
+    const bool wantsDisplay = argc > 1 && QByteArray(argv[1]) == "clip"
+        && (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    std::unique_ptr<QCoreApplication> application = wantsDisplay
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     zavelns::CommandStreams io{out, err};

@@ -6,7 +6,7 @@
 namespace platform {
 
 WaitCursor::WaitCursor()
-    : m_active(qGuiApp != nullptr)
+    : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) // none in a console run
 {
     if (m_active)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

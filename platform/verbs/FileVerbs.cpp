@@ -4,6 +4,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
+#include "platform/launch/OpenPath.h"
 #include "platform/properties/PropertiesDialog.h"
 
 #include <QFile>
@@ -179,10 +180,15 @@ HRESULT FileVerbs::open()
             continue;
         }
         QString message;
-        const bool opened = m_environment.open && m_environment.open(object.path, message);
+        bool opened = false;
+        if (m_environment.open) {
+            opened = m_environment.open(object.path, message);
+        } else {
+            const OpenResult result = openPath(object.path);
+            opened = result.started;
+            message = result.message;
+        }
         if (!opened) {
-            if (!m_environment.open)
-                message = QStringLiteral("Не удалось открыть %1.").arg(quotedName(object.path));
             if (!message.isEmpty())
                 tell(QStringLiteral("Открытие"), message);
             result = E_FAIL;

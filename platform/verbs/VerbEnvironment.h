@@ -45,7 +45,8 @@ struct VerbEnvironment {
     int progressDelayMs = 500;
 
     // Opens a file the way the desktop does; false (with a message, or an
-    // empty message when nothing should be said) when it could not.
+    // empty message when nothing should be said) when it could not. Empty:
+    // programs and launchers start, documents go to their default application.
     std::function<bool(const QByteArray& path, QString& message)> open;
     // Shows the properties of the objects (one dialog per call); empty:
     // the properties window.

@@ -1,0 +1,75 @@
+// zavel-ns verbs, open and clip on a temporary world.
+#include "app/ns/NsCommand.h"
+#include "platform/clipboard/FileMimeData.h"
+#include "tests/shell/EngineFixture.h"
+#include "tests/support/EventLoopWait.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+class VerbsCommand : public EngineTest {
+protected:
+    int run(const QStringList& arguments)
+    {
+        out.clear();
+        err.clear();
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        zavelns::CommandStreams io{outStream, errStream};
+        const int status = zavelns::runCommandLine(arguments, io);
+        outStream.flush();
+        errStream.flush();
+        return status;
+    }
+
+    QString out;
+    QString err;
+};
+
+TEST_F(VerbsCommand, VerbsListsTheCommandsOfObjectsOfOneFolder)
+{
+    world.tree.folder(QStringLiteral("vol/sub/inner"));
+    ASSERT_EQ(run({QStringLiteral("verbs"), path(QStringLiteral("vol/sub/inner"))}), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("open\tОткрыть\tdefault\ncut\tВырезать\t-\ncopy\tКопировать\t-\n"
+                                  "paste\tВставить\t-\nlink\tСоздать ярлык\t-\ndelete\tУдалить\t-\n"
+                                  "rename\tПереименовать\t-\nproperties\tСвойства\t-\n"));
+
+    ASSERT_EQ(run({QStringLiteral("verbs"), path(QStringLiteral("vol/sub/inner")), path(QStringLiteral("vol/sub/file.txt"))}), 0);
+    EXPECT_FALSE(out.contains(QStringLiteral("paste")));
+    EXPECT_FALSE(out.contains(QStringLiteral("rename")));
+
+    EXPECT_EQ(run({QStringLiteral("verbs"), path(QStringLiteral("vol/sub/file.txt")), path(QStringLiteral("home/Documents/report.txt"))}), 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("not in one folder")));
+    EXPECT_EQ(run({QStringLiteral("verbs"), path(QStringLiteral("vol/sub/none"))}), 2);
+    EXPECT_EQ(run({QStringLiteral("verbs")}), 2);
+}
+
+TEST_F(VerbsCommand, OpenStartsAProgramAndFailsForFoldersAndUnknownTypes)
+{
+    const QString marker = path(QStringLiteral("ran"));
+    const QString program = world.tree.file(QStringLiteral("vol/sub/run me.sh"),
+                                            QStringLiteral("#!/bin/sh\npwd > \"%1\"\n").arg(marker).toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    ASSERT_EQ(run({QStringLiteral("open"), program}), 0) << err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile(marker).size() > 0; }));
+    QFile ran(marker);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ran.readAll().trimmed(), QFile::encodeName(path(QStringLiteral("vol/sub"))));
+
+    EXPECT_EQ(run({QStringLiteral("open"), path(QStringLiteral("vol/sub"))}), 1);
+    EXPECT_EQ(run({QStringLiteral("open"), path(QStringLiteral("vol/sub/missing"))}), 1);
+    EXPECT_EQ(run({QStringLiteral("open")}), 2);
+}
+
+TEST_F(VerbsCommand, ClipPrintsTheClipboardsFiles)
+{
+    platform::fileclipboard::put({"/a/one", "/b/two"}, true);
+    ASSERT_EQ(run({QStringLiteral("clip")}), 0);
+    EXPECT_EQ(out, QStringLiteral("cut\n")); // the paths go to standard output as raw bytes
+    platform::fileclipboard::clear();
+}
+
+} // namespace
