@@ -1,5 +1,6 @@
 // The toolbar and the menus of the main window.
 #include "app/MainForm.h"
+#include "app/ToolbarIcons.h"
 
 #include "platform/core/IconTheme.h"
 
@@ -8,7 +9,6 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -21,9 +21,7 @@ struct ButtonLayout {
     const char* hint;
     int tag;
     bool viewGroup;
-    const char* icon;
-    QStringList fallbacks;
-    QStyle::StandardPixmap standard;
+    ToolbarCommand command;
     bool glyphRight;
 };
 
@@ -33,29 +31,21 @@ void TMainForm::CreateToolbar()
 {
     platform::ensureIconTheme();
     const ButtonLayout buttons[] = {
-        {&TMainForm::LargeIconsButton, "LargeIconsButton", 6, 25, "Значки", 0, true, "view-list-icons",
-         {QStringLiteral("view-grid")}, QStyle::SP_FileDialogContentsView, false},
-        {&TMainForm::SmallIconsButton, "SmallIconsButton", 31, 25, "Маленькие значки", 1, true, "view-list-compact",
-         {QStringLiteral("view-list-symbolic")}, QStyle::SP_FileDialogListView, false},
-        {&TMainForm::IconListButton, "IconListButton", 56, 25, "Список", 2, true, "view-list",
-         {QStringLiteral("view-list-text")}, QStyle::SP_FileDialogListView, false},
-        {&TMainForm::DetailsButton, "DetailsButton", 81, 25, "Таблица", 3, true, "view-list-details",
-         {QStringLiteral("view-list-tree")}, QStyle::SP_FileDialogDetailedView, false},
-        {&TMainForm::TumbnailsButton, "TumbnailsButton", 107, 25, "Эскизы", 3, true, "view-preview",
-         {QStringLiteral("image-x-generic")}, QStyle::SP_FileDialogInfoView, true},
-        {&TMainForm::ParentButton, "ParentButton", 148, 25, "Переход на один уровень вверх", 0, false, "go-up",
-         {}, QStyle::SP_FileDialogToParent, false},
-        {&TMainForm::CutButton, "CutButton", 182, 25, "Вырезать", 3, false, "edit-cut", {}, QStyle::SP_TrashIcon, true},
-        {&TMainForm::CopyButton, "CopyButton", 208, 25, "Копировать", 3, false, "edit-copy", {},
-         QStyle::SP_FileIcon, true},
-        {&TMainForm::PasteButton, "PasteButton", 234, 25, "Вставить", 3, false, "edit-paste", {},
-         QStyle::SP_DialogSaveButton, true},
-        {&TMainForm::DeleteButton, "DeleteButton", 267, 24, "Удалить", 0, false, "edit-delete", {},
-         QStyle::SP_TrashIcon, false},
-        {&TMainForm::NewFolderButton, "NewFolderButton", 293, 25, "Создать папку", 0, false, "folder-new", {},
-         QStyle::SP_FileDialogNewFolder, false},
-        {&TMainForm::RenameButton, "RenameButton", 319, 25, "Переименовать", 0, false, "edit-rename",
-         {QStringLiteral("document-edit")}, QStyle::SP_FileLinkIcon, false},
+        {&TMainForm::LargeIconsButton, "LargeIconsButton", 6, 25, "Значки", 0, true, ToolbarCommand::LargeIcons, false},
+        {&TMainForm::SmallIconsButton, "SmallIconsButton", 31, 25, "Маленькие значки", 1, true,
+         ToolbarCommand::SmallIcons, false},
+        {&TMainForm::IconListButton, "IconListButton", 56, 25, "Список", 2, true, ToolbarCommand::IconList, false},
+        {&TMainForm::DetailsButton, "DetailsButton", 81, 25, "Таблица", 3, true, ToolbarCommand::Details, false},
+        {&TMainForm::TumbnailsButton, "TumbnailsButton", 107, 25, "Эскизы", 3, true, ToolbarCommand::Thumbnails, true},
+        {&TMainForm::ParentButton, "ParentButton", 148, 25, "Переход на один уровень вверх", 0, false,
+         ToolbarCommand::Parent, false},
+        {&TMainForm::CutButton, "CutButton", 182, 25, "Вырезать", 3, false, ToolbarCommand::Cut, true},
+        {&TMainForm::CopyButton, "CopyButton", 208, 25, "Копировать", 3, false, ToolbarCommand::Copy, true},
+        {&TMainForm::PasteButton, "PasteButton", 234, 25, "Вставить", 3, false, ToolbarCommand::Paste, true},
+        {&TMainForm::DeleteButton, "DeleteButton", 267, 24, "Удалить", 0, false, ToolbarCommand::Delete, false},
+        {&TMainForm::NewFolderButton, "NewFolderButton", 293, 25, "Создать папку", 0, false, ToolbarCommand::NewFolder,
+         false},
+        {&TMainForm::RenameButton, "RenameButton", 319, 25, "Переименовать", 0, false, ToolbarCommand::Rename, false},
     };
 
     ViewButtons = new QButtonGroup(this);
@@ -68,7 +58,7 @@ void TMainForm::CreateToolbar()
         button->setGeometry(layout.left, 3, layout.width, 24);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus); // the pane that had the focus keeps it
-        button->setIcon(platform::themedIcon(QString::fromLatin1(layout.icon), layout.fallbacks, layout.standard));
+        button->setIcon(toolbarIcon(layout.command).icon);
         button->setIconSize(QSize(16, 16));
         button->setToolTip(hint);
         button->setStatusTip(hint);

@@ -3,6 +3,8 @@
 # Runs as root, or through sudo when started by another user. Installs only what is missing.
 set -euo pipefail
 
+# libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
+# draw the theme's symbolic icons and the toolbar's own pictures.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins

@@ -41,7 +41,8 @@ void ensureIconTheme()
     }
     QIcon::setThemeSearchPaths(paths);
 
-    if (themeInstalled(paths, QIcon::themeName()))
+    const QString sessionTheme = QIcon::themeName();
+    if (sessionTheme != QStringLiteral("hicolor") && themeInstalled(paths, sessionTheme))
         return;
     for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze"), QStringLiteral("hicolor")}) {
         if (themeInstalled(paths, theme)) {
@@ -68,6 +69,19 @@ QIcon themedIcon(const QString& name, const QStringList& fallbacks, int standard
     if (standardPixmap >= 0 && qApp)
         return QApplication::style()->standardIcon(static_cast<QStyle::StandardPixmap>(standardPixmap));
     return {};
+}
+
+IconChoice themedIconOrBundled(const QStringList& names, const QString& bundledPath)
+{
+    // Symbolic first: they are drawn for 16 px, while Adwaita keeps its
+    // coloured action icons only from 24 px up, blurred when scaled down.
+    for (const QString& name : names) {
+        for (const QString& candidate : {name + QStringLiteral("-symbolic"), name}) {
+            if (QIcon::hasThemeIcon(candidate))
+                return {QIcon::fromTheme(candidate), candidate};
+        }
+    }
+    return {QIcon(bundledPath), bundledPath};
 }
 
 } // namespace platform
