@@ -1,18 +1,17 @@
 #include "shell/DroppedFiles.h"
 
+#include "platform/clipboard/FileMimeData.h"
+
+#include <QFile>
 #include <QMimeData>
-#include <QUrl>
 
 std::unique_ptr<QStringList> GetHDropFiles(const QMimeData* drop)
 {
-    if (!drop || !drop->hasUrls())
+    const platform::filemime::Contents contents = platform::filemime::read(drop);
+    if (!contents.hasFiles())
         return nullptr;
     auto files = std::make_unique<QStringList>();
-    for (const QUrl& url : drop->urls()) {
-        if (url.isLocalFile())
-            files->append(url.toLocalFile());
-    }
-    if (files->isEmpty())
-        return nullptr;
+    for (const QByteArray& path : contents.localPaths)
+        files->append(QFile::decodeName(path));
     return files;
 }
