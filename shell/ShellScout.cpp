@@ -1,6 +1,9 @@
 #include "shell/ShellScout.h"
 
 #include "shell/PathHelpers.h"
+#include "shell/ShellChangeNotify.h"
+
+#include "platform/fileops/FileNames.h"
 
 #include "platform/core/WaitCursor.h"
 #include "platform/icons/SystemImageList.h"
@@ -472,13 +475,46 @@ QString TShellScout::GetLinkedFolder()
     return AddBackslash(QFile::decodeName(QByteArray(resolved.get())));
 }
 
+namespace {
+
+QString renameFailure(platform::HRESULT hr, const QString& newName)
+{
+    switch (hr) {
+    case platform::E_ALREADY_EXISTS: return QStringLiteral("объект с именем «%1» уже есть в этой папке").arg(newName);
+    case platform::E_NAME_TOO_LONG: return QStringLiteral("имя слишком длинное");
+    case platform::E_INVALID_NAME: {
+        const QString reason = platform::filenames::invalidNameReason(QFile::encodeName(newName));
+        return reason.isEmpty() ? QStringLiteral("такое имя недопустимо") : reason;
+    }
+    case platform::E_ACCESS_DENIED: return QStringLiteral("нет прав на переименование");
+    case platform::E_FILE_NOT_FOUND: return QStringLiteral("объекта больше нет");
+    default: return QStringLiteral("переименование не удалось");
+    }
+}
+
+} // namespace
+
 void TShellScout::RenameObject(QString& NewName)
 {
     const platform::WaitCursor hourglass;
+    FRenameError.clear();
     if (FShellFolder && FObjectIDList) {
+        const QString oldName = GetDisplayName();
+        QByteArray oldPath;
+        FShellFolder->contentPathOf(FObjectIDList.get(), oldPath);
+        const bool folder = IsFolder();
         IdListPtr renamed;
-        if (FShellFolder->setNameOf(FObjectIDList.get(), NewName, 0x20, &renamed) == platform::S_OK && renamed)
+        const platform::HRESULT hr = FShellFolder->setNameOf(FObjectIDList.get(), NewName, 0x20, &renamed);
+        if (hr == platform::S_OK && renamed) {
             SetObjectIDList(renamed.get());
+            QByteArray newPath;
+            FShellFolder->contentPathOf(FObjectIDList.get(), newPath);
+            if (!oldPath.isEmpty() && newPath != oldPath) // both panes follow the new name
+                SHChangeNotifyRawPaths(folder ? platform::SHCNE_RENAMEFOLDER : platform::SHCNE_RENAMEITEM, oldPath, newPath);
+        } else {
+            FRenameError = QStringLiteral("Не удалось переименовать «%1» в «%2»: %3.")
+                               .arg(oldName, NewName, renameFailure(hr, NewName.trimmed()));
+        }
     }
     NewName = GetDisplayName();
 }

@@ -117,7 +117,10 @@ public:
     QString GetLinkedFolder();
     // Renames the current object; NewName comes back as the object's
     // display name afterwards (the old one when the rename was refused).
+    // The change is announced to the change registry. A refused rename
+    // leaves RenameError saying why, in Russian (empty after a success).
     void RenameObject(QString& NewName);
+    const QString& RenameError() const { return FRenameError; }
 
     // ---- Icons: indexes into the system image list (TZibSystemImageList)
     int GetIconIndex();
@@ -201,6 +204,7 @@ private:
     bool FNoDetails = false;
     bool FShowErrorMessages = true;
     bool FShowContextMenuOnTop = false;
+    QString FRenameError;
     platform::ContextMenu* FContextMenu2 = nullptr; // while a context menu is shown
     QMenu* FMergedMenu = nullptr;                   // while a context menu is shown
 };

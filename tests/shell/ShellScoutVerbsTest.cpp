@@ -11,6 +11,7 @@
 #include "tests/support/EventLoopWait.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -321,6 +322,38 @@ TEST_F(ScoutVerbs, HighlightedCommandsBecomeTheHint)
     TShellScout::ForwardMenuMessage(&scout, own.actions().first());
     EXPECT_EQ(Application::instance()->hint(), QStringLiteral("x"));
     Application::instance()->setHint({});
+}
+
+TEST_F(ScoutVerbs, RenamesAreAnnouncedAndRefusalsSayWhy)
+{
+    const QString tooLong(300, u'x');
+    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
+                               QStringLiteral("b.txt"), tooLong}) {
+        SCOPED_TRACE(bad.left(20).toStdString());
+        scout.SetObjectName(QStringLiteral("file.txt"));
+        QString name = bad;
+        scout.RenameObject(name);
+        EXPECT_EQ(name, QStringLiteral("file.txt"));
+        EXPECT_TRUE(scout.RenameError().startsWith(QStringLiteral("Не удалось переименовать «file.txt»")));
+        EXPECT_TRUE(exists(QStringLiteral("vol/sub/file.txt")));
+    }
+    EXPECT_EQ(QFile(path(QStringLiteral("vol/sub/b.txt"))).size(), 1); // never replaced
+
+    std::vector<std::pair<long, QString>> seen;
+    const IdListPtr folder = PathToPidl(nullptr, path(QStringLiteral("vol/sub")));
+    const unsigned long registration = SHChangeNotifyRegister(folder.get(), false, SHCNE_ALLEVENTS,
+        [&](long event, PCItemIDList, PCItemIDList item2) { seen.emplace_back(event, PidlToPath(item2)); });
+    scout.SetObjectName(QStringLiteral("file.txt"));
+    QString name = QStringLiteral("новое имя.txt");
+    scout.RenameObject(name);
+    EXPECT_EQ(name, QStringLiteral("новое имя.txt"));
+    EXPECT_TRUE(scout.RenameError().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(seen.begin(), seen.end(), [&](const auto& change) {
+            return (change.first & SHCNE_RENAMEITEM) && change.second == path(QStringLiteral("vol/sub/новое имя.txt"));
+        });
+    }));
+    SHChangeNotifyDeregister(registration);
 }
 
 } // namespace
