@@ -402,6 +402,10 @@ void TZibShellList::GoUp()
 
 void TZibShellList::ItemChanged(ListItem* Item, platform::ItemChange)
 {
+    if (FUpdatingSelection)
+        return;
+    // Captions and selections decide the selected names.
+    ClearSelectedNames();
     // A newly selected item is reported to the other views.
     if (!Item || !FShellLink || FLoading || !Item->isSelected())
         return;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QMouseEvent;
 class QTimer;
 class TShellScout;
@@ -36,6 +37,9 @@ public:
         , IsParentItem(isParentItem)
     {
     }
+
+    // The record of a list item; null for an item without one.
+    static TZibShellListItem* Of(const platform::ListItem& Item) { return Item.dataAs<TZibShellListItem>(); }
 
     IdListPtr RelativeIDList; // relative to the list's folder; null for the parent-folder item
     int Seen = 1;             // 1 while the item is known to exist (see RefreshItems)
@@ -108,6 +112,11 @@ public:
     // Not owned; forgotten when the menu is destroyed.
     QMenu* BackgroundPopupMenu() const { return FBackgroundPopupMenu; }
     void SetBackgroundPopupMenu(QMenu* Value) { FBackgroundPopupMenu = Value; }
+    // The program's own items merged into the folder's context menu (not
+    // owned); without the folder's menu a right click asks for the
+    // program's menu through contextMenuRequested.
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
     bool ShowFolders() const { return FShowFolders; }
     void SetShowFolders(bool Value);
     bool ShowParentFolder() const { return FShowParentFolder; }
@@ -157,6 +166,28 @@ public:
     void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
     int GetItemStateIndex(int Index) const;
 
+    // ---- Commands (every file operation is a verb of the engine)
+    // Runs Verb on the selected items: "default"/"open" enters folders and
+    // the folders shortcuts lead to, and runs anything else's default command.
+    bool InvokeVerb(const QString& Verb);
+    // Runs Verb on the folder shown, as an object of its parent ("paste" into it).
+    bool InvokeFolderVerb(const QString& Verb);
+    // Makes the folder Name in the folder shown, then (EditAfter) opens its
+    // caption editor; false when it could not be made.
+    bool CreateNewFolder(const QString& Name, bool EditAfter);
+    // The names of the selected objects, in index order (cached until the
+    // selection or a caption changes).
+    const QStringList& GetSelectedNames();
+    // Selects the items of Names (those the folder holds) and takes the focus.
+    void SetSelectedNames(const QStringList& Names);
+    bool SelectionToMultiObjects();
+    // The index of the item whose relative list is IDList, or -1.
+    int IndexOfIDList(IdListPtr IDList);
+    void ShowContextMenu(QPoint ScreenPoint, QString& Verb);
+    bool ShowBackgroundMenu(QPoint ScreenPoint);
+    // The engine's OnRename: opens the selected item's caption editor.
+    void StartRename();
+
     void SortByColumn(int Index);
     void SortItems();
     void UpdateSortArrows();
@@ -168,6 +199,10 @@ protected:
     void loadItemInfo(platform::ListItem& Item) override { LoadItemInfo(Item); }
     void columnClick(int Column) override;
     bool mouseDown(QMouseEvent& Event) override;
+    bool keyDown(QKeyEvent& Event) override;
+    void contextMenu(QPoint Pos, bool FromKeyboard) override;
+    bool canEdit(platform::ListItem& Item) override;
+    bool edited(platform::ListItem& Item, QString& Text) override;
 
     void AddCurrentObject(bool FillDetails);
     void AddParentItem(const QString& Caption);
@@ -192,6 +227,12 @@ private:
     int CheckStateOf(const TZibShellListItem& Record) const;
     void ToggleCheck(platform::ListItem& Item);
     bool ClickHitsCheck(const platform::ListItem& Item, QPoint Pos) const;
+    void SelectedNamesChange();
+    void ClearSelectedNames();
+    void MarkSelectedCut();
+    void SetEngineRename();
+    // Opens the folder the engine now stands at: the items, and the link.
+    void ShowEnteredFolder(bool LinkFirst);
 
     static constexpr int MaxColumns = 256;
 
@@ -203,6 +244,10 @@ private:
     TZibShellChangeNotifier* FNotifier;
     QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FBackgroundPopupMenu;
+    QPointer<QMenu> FPopupMenu;
+    QStringList FSelectedNames;
+    bool FSelectedNamesFilled = false;
+    bool FUpdatingSelection = false;
     platform::ImageList* FOwnStateImages = nullptr;
 
     int FDetailIndex = 0;

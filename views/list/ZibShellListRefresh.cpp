@@ -241,14 +241,3 @@ void TZibShellList::ToggleCheck(ListItem& Item)
     if (FShellLink)
         FShellLink->ViewsChanged(this);
 }
-
-bool TZibShellList::mouseDown(QMouseEvent& Event)
-{
-    if (FShellLink && FCheckboxes && Event.button() == Qt::LeftButton
-        && Event.type() != QEvent::MouseButtonDblClick) {
-        const QPoint pos = Event.position().toPoint();
-        if (ListItem* hit = itemAt(pos); hit && ClickHitsCheck(*hit, pos))
-            ToggleCheck(*hit);
-    }
-    return platform::ListControl::mouseDown(Event);
-}

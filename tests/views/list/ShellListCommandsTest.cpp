@@ -1,0 +1,359 @@
+// The list's commands with real keys and clicks, through the real verbs on
+// a temporary world: opening, deleting, copying, cutting and pasting,
+// renaming in place, new folders, the read-only list and context menus.
+#include "platform/changes/ShellChangeEvents.h"
+#include "platform/clipboard/FileMimeData.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/PopupMenu.h"
+#include "shell/ShellScout.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/views/list/ShellListFixture.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+struct Report {
+    TZibShellOperations operations;
+    QStringList files;
+    QString destination;
+};
+
+class ListCommands : public ShellListTest {
+protected:
+    void SetUp() override
+    {
+        ShellListTest::SetUp();
+        platform::VerbEnvironment& verbs = engine.verbEnvironment();
+        verbs.homeTrash = world.bytes(QStringLiteral("home/.local/share/Trash"));
+        verbs.progressDelayMs = 60000;
+        verbs.open = [this](const QByteArray& path, QString&) {
+            opened.append(QFile::decodeName(path));
+            return true;
+        };
+        verbs.properties = [this](QWidget*, const QList<platform::VerbObject>& objects) {
+            for (const auto& object : objects)
+                propertiesOf.append(object.displayName);
+        };
+        folder = makeFolder(QStringLiteral("vol/work"), {QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                                          QStringLiteral("c.txt"), QStringLiteral("docs/")});
+        world.tree.file(QStringLiteral("vol/work/docs/inside.txt"), "i");
+        world.tree.folder(QStringLiteral("vol/other"));
+        world.tree.symlink(QStringLiteral("vol/work/to-other"), path(QStringLiteral("vol/other")));
+        list->OnOperation = [this](QObject*, TZibShellOperations operations, const QStringList& files,
+                                   const QString& destination) { reports.push_back({operations, files, destination}); };
+        list->SetPath(folder);
+        ASSERT_TRUE(showAndSettle());
+    }
+    void TearDown() override { platform::fileclipboard::clear(); }
+
+    bool showAndSettle()
+    {
+        list->show();
+        if (!QTest::qWaitForWindowExposed(list.get()))
+            return false;
+        list->activateWindow();
+        QCoreApplication::processEvents();
+        draw();
+        return true;
+    }
+    void select(const QStringList& names)
+    {
+        list->clearSelection();
+        for (const QString& name : names) {
+            platform::ListItem* item = itemNamed(name);
+            ASSERT_NE(item, nullptr) << name.toStdString();
+            item->setSelected(true);
+            item->setFocused(true);
+        }
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(list->activeView(), static_cast<Qt::Key>(key), modifiers);
+    }
+    bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+    static constexpr TZibShellOperations ops(std::initializer_list<TZibShellOperation> list)
+    {
+        TZibShellOperations result = 0;
+        for (TZibShellOperation o : list)
+            result |= Operation(o);
+        return result;
+    }
+    // Renames the selected item in place to `name` through F2 and the editor.
+    void renameTo(const QString& name)
+    {
+        key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits on a queued call
+    }
+
+    QString folder;
+    std::vector<Report> reports;
+    QStringList opened;
+    QStringList propertiesOf;
+    bool answerYes = true;
+    QStringList messages;
+    platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& request) {
+        messages << request.text;
+        if (!request.askYesNo)
+            return platform::MessageBox::Button::Ok;
+        return answerYes ? platform::MessageBox::Button::Yes : platform::MessageBox::Button::No;
+    }};
+};
+
+TEST_F(ListCommands, EnterOpensFoldersShortcutsDocumentsAndTheParentItem)
+{
+    select({QStringLiteral("docs")});
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->Path(), folder + QStringLiteral("docs/"));
+    EXPECT_EQ(captions(), QStringList{QStringLiteral("inside.txt")});
+
+    select({QStringLiteral("inside.txt")});
+    key(Qt::Key_Enter); // the keypad's Enter too
+    EXPECT_EQ(opened, QStringList{path(QStringLiteral("vol/work/docs/inside.txt"))});
+
+    list->SetPath(folder);
+    select({QStringLiteral("to-other")});
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->Path(), path(QStringLiteral("vol/other/")));
+
+    list->SetShowParentFolder(true);
+    select({QStringLiteral(" .. ")});
+    key(Qt::Key_Return);
+    EXPECT_EQ(list->Path(), path(QStringLiteral("vol/")));
+}
+
+TEST_F(ListCommands, BackspaceAndTheDoubleClickGoUpAndOpen)
+{
+    list->SetPath(folder + QStringLiteral("docs/"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(list->Path(), folder);
+    draw();
+    const QRect docs = list->itemRect(*itemNamed(QStringLiteral("docs")), platform::ItemRect::Icon);
+    const QPoint onDocs = list->viewport()->mapFrom(list.get(), docs.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onDocs); // a double click's first press selects
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onDocs);
+    EXPECT_EQ(list->Path(), folder + QStringLiteral("docs/"));
+}
+
+TEST_F(ListCommands, DeleteOfThreeFilesIsConfirmedOnceAndReportedOnce)
+{
+    const QStringList three = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    select(three);
+    answerYes = false;
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(list->count(), 5);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Переместить эти объекты (3) в корзину?")});
+
+    answerYes = true;
+    key(Qt::Key_Delete);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, ops({sopDelete, sopRemove}));
+    EXPECT_EQ(reports[0].files, (QStringList{folder + three[0], folder + three[1], folder + three[2]}));
+    EXPECT_EQ(list->count(), 2); // gone at once, before any notification
+    EXPECT_TRUE(list->RefreshPending());
+    for (const QString& name : three)
+        EXPECT_FALSE(exists(QStringLiteral("vol/work/") + name));
+}
+
+TEST_F(ListCommands, CopyAndPasteReportCopiesCutAndPasteReportsMoves)
+{
+    select({QStringLiteral("a.txt"), QStringLiteral("docs")});
+    key(Qt::Key_C, Qt::ControlModifier);
+    list->SetPath(path(QStringLiteral("vol/other/")));
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, ops({sopCopy, sopPaste, sopAdd})); // a copied folder is still a copy
+    EXPECT_EQ(reports[0].files, (QStringList{folder + QStringLiteral("docs"), folder + QStringLiteral("a.txt")}));
+    EXPECT_EQ(reports[0].destination, path(QStringLiteral("vol/other/")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/other/docs/inside.txt")));
+    // The new items arrive with the refresh.
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(QStringLiteral("a.txt")) != nullptr; }));
+
+    list->SetPath(folder);
+    select({QStringLiteral("b.txt")});
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(itemNamed(QStringLiteral("b.txt"))->isCut()); // ghosted until it goes
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/b.txt")));
+    list->SetPath(path(QStringLiteral("vol/other/")));
+    list->clearSelection();
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].operations, ops({sopMove, sopPaste, sopAdd}));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/b.txt")));
+    EXPECT_FALSE(platform::fileclipboard::contents().hasFiles());
+}
+
+TEST_F(ListCommands, PasteButtonPastesIntoTheSelectedFolderOrTheFolderShown)
+{
+    select({QStringLiteral("a.txt")});
+    ASSERT_TRUE(list->InvokeVerb(QStringLiteral("copy")));
+    select({QStringLiteral("docs")});
+    ASSERT_TRUE(list->InvokeVerb(QStringLiteral("paste")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/docs/a.txt")));
+    select({QStringLiteral("b.txt")}); // a file selected: into the folder shown
+    ASSERT_TRUE(list->InvokeVerb(QStringLiteral("paste")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/a — копия.txt")));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].destination, folder);
+}
+
+class ListRename : public ListCommands, public ::testing::WithParamInterface<TViewStyle> {};
+
+TEST_P(ListRename, F2RenamesInPlaceAndReports)
+{
+    list->SetViewStyle(GetParam());
+    draw();
+    select({QStringLiteral("a.txt")});
+    renameTo(QStringLiteral("новое.txt"));
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/новое.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/a.txt")));
+    EXPECT_NE(itemNamed(QStringLiteral("новое.txt")), nullptr);
+    EXPECT_EQ(itemNamed(QStringLiteral("a.txt")), nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, ops({sopRename}));
+    EXPECT_EQ(reports[0].files, QStringList{folder + QStringLiteral("a.txt")});
+    EXPECT_EQ(reports[0].destination, QStringLiteral("новое.txt"));
+
+    // The item keeps working under its new name.
+    select({QStringLiteral("новое.txt")});
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{path(QStringLiteral("vol/work/новое.txt"))});
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ListRename, ::testing::Values(vsIcon, vsReport),
+                         [](const auto& info) { return info.param == vsIcon ? "Icons" : "Details"; });
+
+TEST_F(ListCommands, RefusedNamesKeepTheOldNameAndSayWhy)
+{
+    for (const QString& bad : {QStringLiteral("b.txt"), QStringLiteral("x/y"), QStringLiteral(".."), QString(300, u'n')}) {
+        SCOPED_TRACE(bad.left(10).toStdString());
+        messages.clear();
+        select({QStringLiteral("a.txt")});
+        renameTo(bad);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось переименовать «a.txt»")));
+        EXPECT_NE(itemNamed(QStringLiteral("a.txt")), nullptr);
+        EXPECT_TRUE(exists(QStringLiteral("vol/work/a.txt")));
+    }
+    QFile b(path(QStringLiteral("vol/work/b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), "b.txt"); // never replaced
+}
+
+TEST_F(ListCommands, ANewFolderIsMadeOnceAndOpenedForRenaming)
+{
+    EXPECT_TRUE(list->CreateNewFolder(QStringLiteral("Новая папка"), true));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("vol/work/Новая папка"))).isDir());
+    ASSERT_NE(itemNamed(QStringLiteral("Новая папка")), nullptr);
+    EXPECT_TRUE(itemNamed(QStringLiteral("Новая папка"))->isSelected());
+    EXPECT_TRUE(list->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    EXPECT_FALSE(list->CreateNewFolder(QStringLiteral("Новая папка"), true));
+    EXPECT_TRUE(list->isEditing());
+    EXPECT_EQ(list->selectedCount(), 1);
+    EXPECT_TRUE(itemNamed(QStringLiteral("Новая папка"))->isSelected());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // Names that would leave the folder, and folders without a path, make nothing.
+    EXPECT_FALSE(list->CreateNewFolder(QStringLiteral("../escape"), false));
+    EXPECT_FALSE(exists(QStringLiteral("vol/escape")));
+    list->SetPath(QString()); // Computer
+    EXPECT_FALSE(list->CreateNewFolder(QStringLiteral("Новая папка"), false));
+}
+
+TEST_F(ListCommands, AReadOnlyListRefusesChangesButCopiesAndShowsProperties)
+{
+    list->setReadOnly(true);
+    select({QStringLiteral("a.txt")});
+    key(Qt::Key_Delete);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(itemNamed(QStringLiteral("a.txt"))->isCut());
+    key(Qt::Key_F2);
+    EXPECT_FALSE(list->isEditing());
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(platform::fileclipboard::contents().localPaths.size(), 1);
+    list->SetPath(path(QStringLiteral("vol/other/")));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(exists(QStringLiteral("vol/other/a.txt")));
+    list->SetPath(folder);
+    select({QStringLiteral("a.txt")});
+    key(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(propertiesOf, QStringList{QStringLiteral("a.txt")});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/a.txt")));
+}
+
+TEST_F(ListCommands, CtrlASelectsEverything)
+{
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedCount(), list->count());
+    EXPECT_EQ(list->GetSelectedNames().size(), list->count());
+}
+
+TEST_F(ListCommands, SelectedNamesFollowTheSelectionAndSelectWhenWritten)
+{
+    select({QStringLiteral("b.txt"), QStringLiteral("a.txt")});
+    EXPECT_EQ(list->GetSelectedNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    select({QStringLiteral("c.txt")});
+    EXPECT_EQ(list->GetSelectedNames(), QStringList{QStringLiteral("c.txt")});
+    list->SetSelectedNames({QStringLiteral("docs"), QStringLiteral("b.txt")});
+    EXPECT_EQ(list->selectedCount(), 2);
+    EXPECT_TRUE(itemNamed(QStringLiteral("docs"))->isSelected());
+    EXPECT_THROW(list->SetSelectedNames({QStringLiteral("ghost")}), EShellScoutError);
+}
+
+TEST_F(ListCommands, ContextMenusOfTheFolderOrOfTheProgram)
+{
+    QMenu own;
+    own.addAction(QStringLiteral("Моё"));
+    list->SetPopupMenu(&own);
+    int programMenus = 0;
+    QObject::connect(list.get(), &platform::ItemControl::contextMenuRequested, [&] { ++programMenus; });
+    QString shown;
+    platform::ScopedMenuPresenter choose([&](QMenu& menu, QPoint) {
+        shown.clear();
+        for (QAction* action : menu.actions())
+            shown += action->isSeparator() ? QStringLiteral("| ") : action->text() + u' ';
+        return platform::findMenuAction(menu, QStringLiteral("Удалить"));
+    });
+    select({QStringLiteral("a.txt")});
+    const QPoint onItem = list->itemRect(*itemNamed(QStringLiteral("a.txt")), platform::ItemRect::Icon).center();
+
+    // Without the folder's menu the program's own menu is asked for.
+    list->SetShellContextMenu(false);
+    QContextMenuEvent onA(QContextMenuEvent::Mouse, list->viewport()->mapFrom(list.get(), onItem));
+    QCoreApplication::sendEvent(list->viewport(), &onA);
+    EXPECT_EQ(programMenus, 1);
+    EXPECT_TRUE(reports.empty());
+
+    list->SetShellContextMenu(true);
+    QCoreApplication::sendEvent(list->viewport(), &onA);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Моё | Открыть"))) << shown.toStdString();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, ops({sopDelete, sopRemove}));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/a.txt")));
+
+    // The background: its own menu when there is one.
+    QMenu background;
+    QAction* refresh = background.addAction(QStringLiteral("Удалить")); // chosen by the presenter
+    int backgroundChoices = 0;
+    QObject::connect(refresh, &QAction::triggered, [&] { ++backgroundChoices; });
+    list->SetBackgroundPopupMenu(&background);
+    QContextMenuEvent onNothing(QContextMenuEvent::Mouse, list->viewport()->rect().bottomRight() - QPoint(3, 3));
+    QCoreApplication::sendEvent(list->viewport(), &onNothing);
+    EXPECT_EQ(backgroundChoices, 1);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,464 @@
+// The list's commands: verbs on the selection or the folder shown, a new
+// folder, the keys, opening items, in-place renaming and context menus.
+// The list never touches a file itself: the engine's verbs do.
+#include "views/list/ZibShellList.h"
+
+#include "platform/core/MessageBox.h"
+#include "platform/core/PopupMenu.h"
+#include "platform/core/WaitCursor.h"
+#include "platform/fileops/FileNames.h"
+#include "shell/PathHelpers.h"
+#include "shell/ShellChangeNotify.h"
+#include "shell/ShellScout.h"
+#include "views/common/PasteReport.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <sys/stat.h>
+
+using platform::ListItem;
+
+namespace {
+
+bool sameVerb(const QString& verb, const char* name)
+{
+    return verb.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+const QString kNewFolderName = QStringLiteral("Новая папка");
+
+// Raises a flag for a scope.
+class FlagUp {
+public:
+    explicit FlagUp(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~FlagUp() { m_flag = m_old; }
+    FlagUp(const FlagUp&) = delete;
+    FlagUp& operator=(const FlagUp&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+// ---- Verbs -------------------------------------------------------------------
+
+void TZibShellList::SetEngineRename()
+{
+    if (isReadOnly())
+        FBrowser->OnRename = nullptr;
+    else
+        FBrowser->OnRename = [this](TShellScout*) { StartRename(); };
+}
+
+void TZibShellList::ShowEnteredFolder(bool LinkFirst)
+{
+    if (LinkFirst)
+        TellLinkFolderChanged();
+    Populate();
+    if (!LinkFirst)
+        TellLinkFolderChanged();
+}
+
+bool TZibShellList::InvokeVerb(const QString& Verb)
+{
+    const int selectedItems = selectedCount();
+    ListItem* first = selected();
+    const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
+    const bool paste = sameVerb(Verb, "paste");
+    if (paste) {
+        // A paste goes into the one folder selected; otherwise into the
+        // folder shown, as Ctrl+V does.
+        bool intoSelected = selectedItems == 1 && firstRecord && !firstRecord->IsParentItem;
+        if (intoSelected) {
+            FBrowser->SetObjectIDList(firstRecord->RelativeIDList.get());
+            intoSelected = FBrowser->IsFolder();
+        }
+        if (!intoSelected)
+            return InvokeFolderVerb(Verb);
+    }
+    if (selectedItems == 0 || !firstRecord)
+        return false;
+    if (selectedItems == 1 && firstRecord->IsParentItem) {
+        if (sameVerb(Verb, "default"))
+            GoUp();
+        return true;
+    }
+    SetEngineRename();
+
+    // What the report names: the clipboard's files, or the objects deleted.
+    std::unique_ptr<QStringList> files;
+    if (paste) {
+        files = ClipboardFiles();
+    } else if (sameVerb(Verb, "delete")) {
+        files = std::make_unique<QStringList>();
+        for (const QString& name : GetSelectedNames())
+            files->append(Path() + name);
+    }
+
+    bool ok = false;
+    if (selectedItems == 1) {
+        FBrowser->SetObjectIDList(firstRecord->RelativeIDList.get());
+        if (!sameVerb(Verb, "default") && !sameVerb(Verb, "open")) {
+            ok = FBrowser->ExecuteVerb(Verb);
+        } else {
+            const QString target = FBrowser->GetLinkedFolder();
+            if (FBrowser->IsFolder()) {
+                FBrowser->EnterFolder();
+                ShowEnteredFolder(true);
+                return true;
+            }
+            if (!target.isEmpty() && FolderExists(target)) {
+                // A shortcut's folder is entered where it really is; the
+                // main window brings the list back when that is outside its root.
+                FBrowser->SetFolder(target);
+                ShowEnteredFolder(false);
+                return true;
+            }
+            ok = FBrowser->ExecuteVerb(Verb);
+        }
+    } else {
+        SelectionToMultiObjects();
+        ok = FBrowser->ExecuteVerb(Verb);
+    }
+
+    if (ok && sameVerb(Verb, "delete")) {
+        DoOperation(Operation(sopDelete) | Operation(sopRemove), *files, QString());
+        RestartRefreshTimer();
+    }
+    if (ok && paste && files)
+        DoOperation(PasteOperations(files.get()), *files, Path());
+    if (ok && sameVerb(Verb, "cut"))
+        MarkSelectedCut();
+    return ok;
+}
+
+bool TZibShellList::InvokeFolderVerb(const QString& Verb)
+{
+    const std::unique_ptr<QStringList> files = sameVerb(Verb, "paste") ? ClipboardFiles() : nullptr;
+    bool ok = false;
+    {
+        // The folder shown, as an object of its parent.
+        TShellScout folder(this);
+        folder.Loaded();
+        const IdListPtr folderList = GetFolderIDList();
+        try {
+            folder.SetFolderIDList(folderList.get());
+            folder.GoUp();
+            ok = folder.ExecuteVerb(Verb);
+        } catch (const EShellScoutError&) {
+            ok = false;
+        }
+    }
+    if (ok && files)
+        DoOperation(PasteOperations(files.get()), *files, Path());
+    RestartRefreshTimer();
+    return ok;
+}
+
+void TZibShellList::MarkSelectedCut()
+{
+    for (ListItem* item : selectedItems())
+        item->setCut(true);
+}
+
+// ---- New folder ----------------------------------------------------------------
+
+bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
+{
+    const QString name = Name.isEmpty() ? kNewFolderName : Name;
+    const QString folder = Path();
+    // A folder without a path (Computer, the Trash, Network) holds no new folders.
+    if (folder.isEmpty())
+        return false;
+    const QByteArray bytes = QFile::encodeName(name);
+    if (!platform::filenames::invalidNameReason(bytes).isEmpty())
+        return false; // never a name that would reach outside the folder
+    const QByteArray target = QFile::encodeName(folder) + bytes;
+    const bool ok = ::mkdir(target.constData(), 0777) == 0;
+    SHChangeNotifyRawPaths(platform::SHCNE_MKDIR, target);
+    if (!EditAfter)
+        return ok;
+    RefreshItems();
+    for (int i = 0; i < count(); ++i) {
+        ListItem& candidate = *item(i);
+        const TZibShellListItem* record = TZibShellListItem::Of(candidate);
+        if (!record || record->IsParentItem || candidate.caption() != name) // case-sensitive, as the file system
+            continue;
+        clearSelection();
+        candidate.setSelected(true);
+        candidate.setFocused(true);
+        scrollToItem(candidate);
+        editCaption(candidate);
+        break;
+    }
+    return ok;
+}
+
+// ---- Selected names ------------------------------------------------------------
+
+void TZibShellList::ClearSelectedNames()
+{
+    FSelectedNames.clear();
+    FSelectedNamesFilled = false;
+}
+
+const QStringList& TZibShellList::GetSelectedNames()
+{
+    if (FSelectedNamesFilled)
+        return FSelectedNames;
+    FSelectedNames.clear();
+    for (ListItem* item : selectedItems()) {
+        const TZibShellListItem* record = TZibShellListItem::Of(*item);
+        if (!record || record->IsParentItem)
+            continue;
+        FBrowser->SetObjectIDList(record->RelativeIDList.get());
+        const QString name = FBrowser->ObjectName();
+        FSelectedNames.append(name.isEmpty() ? FBrowser->GetDisplayName() : name);
+    }
+    FSelectedNamesFilled = true;
+    return FSelectedNames;
+}
+
+void TZibShellList::SetSelectedNames(const QStringList& Names)
+{
+    FSelectedNames = Names;
+    FSelectedNamesFilled = true;
+    SelectedNamesChange();
+}
+
+void TZibShellList::SelectedNamesChange()
+{
+    if (FUpdatingSelection)
+        return;
+    const FlagUp updating(FUpdatingSelection);
+    clearSelection();
+    for (const QString& name : std::as_const(FSelectedNames)) {
+        FBrowser->SetObjectName(name); // raises for a name the folder does not hold
+        const int index = IndexOfIDList(FBrowser->GetObjectIDList());
+        if (index < 0)
+            continue;
+        ListItem& found = *item(index);
+        found.setSelected(true);
+        found.setFocused(true);
+        scrollToItem(found);
+        setFocus();
+    }
+}
+
+bool TZibShellList::SelectionToMultiObjects()
+{
+    if (selectedCount() == 0)
+        return false;
+    const QStringList& names = GetSelectedNames();
+    FBrowser->MultiObjects().append(names);
+    return !names.isEmpty();
+}
+
+int TZibShellList::IndexOfIDList(IdListPtr IDList)
+{
+    platform::ShellFolder* folder = FBrowser->ShellFolder();
+    if (!IDList || !folder)
+        return -1;
+    for (int i = 0; i < count(); ++i) {
+        const TZibShellListItem* record = TZibShellListItem::Of(*item(i));
+        if (record && record->RelativeIDList && folder->compareIds(0, IDList.get(), record->RelativeIDList.get()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// ---- Renaming --------------------------------------------------------------------
+
+void TZibShellList::StartRename()
+{
+    if (ListItem* item = selected())
+        editCaption(*item);
+}
+
+bool TZibShellList::canEdit(ListItem& Item)
+{
+    const TZibShellListItem* record = TZibShellListItem::Of(Item);
+    if (!platform::ListControl::canEdit(Item) || !record || record->IsParentItem)
+        return false;
+    FBrowser->SetObjectIDList(record->RelativeIDList.get());
+    return FBrowser->CanRename();
+}
+
+bool TZibShellList::edited(ListItem& Item, QString& Text)
+{
+    TZibShellListItem* record = TZibShellListItem::Of(Item);
+    if (!record || record->IsParentItem)
+        return false;
+    FBrowser->SetObjectIDList(record->RelativeIDList.get());
+    if (!platform::ListControl::edited(Item, Text))
+        return false;
+    QString newName = Text;
+    const QStringList files{Path() + FBrowser->ObjectName()};
+    FBrowser->RenameObject(newName);
+    if (!FBrowser->RenameError().isEmpty())
+        platform::MessageBox::error(this, QStringLiteral("Переименование"), FBrowser->RenameError());
+    Text = newName;
+    record->RelativeIDList = FBrowser->GetObjectIDList();
+    ClearSelectedNames();
+    if (ViewStyle() == vsIcon) {
+        // The icons are arranged afresh; the edited item is gone with the old ones.
+        Populate();
+    }
+    DoOperation(Operation(sopRename), files, newName);
+    return ViewStyle() != vsIcon;
+}
+
+// ---- Keys and the mouse ------------------------------------------------------------
+
+bool TZibShellList::keyDown(QKeyEvent& Event)
+{
+    if (platform::ListControl::keyDown(Event))
+        return true;
+    if (isEditing())
+        return false;
+    const Qt::KeyboardModifiers modifiers = Event.modifiers();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    switch (Event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers & Qt::AltModifier)
+            InvokeVerb(QStringLiteral("properties"));
+        else
+            InvokeVerb(QStringLiteral("default"));
+        return true;
+    case Qt::Key_Delete:
+        if (!isReadOnly())
+            InvokeVerb(QStringLiteral("delete"));
+        return true;
+    case Qt::Key_A:
+        if (!ctrl)
+            return false;
+        selectAll();
+        return true;
+    case Qt::Key_C:
+        if (!ctrl)
+            return false;
+        InvokeVerb(QStringLiteral("copy"));
+        return true;
+    case Qt::Key_V:
+        if (!ctrl || isReadOnly())
+            return ctrl; // a read-only list ignores it
+        InvokeFolderVerb(QStringLiteral("paste"));
+        return true;
+    case Qt::Key_X:
+        if (!ctrl || isReadOnly())
+            return ctrl;
+        InvokeVerb(QStringLiteral("cut"));
+        return true;
+    case Qt::Key_F2:
+        if (selected())
+            InvokeVerb(QStringLiteral("rename"));
+        return true;
+    case Qt::Key_F5:
+        Populate();
+        if (FShellLink)
+            FShellLink->RefreshViews(this);
+        return true;
+    case Qt::Key_F10:
+        if (!(modifiers & Qt::ShiftModifier))
+            return false;
+        contextMenu({}, true);
+        return true;
+    case Qt::Key_Menu:
+        contextMenu({}, true);
+        return true;
+    case Qt::Key_Backspace:
+        GoUp();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TZibShellList::mouseDown(QMouseEvent& Event)
+{
+    if (FShellLink && FCheckboxes && Event.button() == Qt::LeftButton
+        && Event.type() != QEvent::MouseButtonDblClick) {
+        const QPoint pos = Event.position().toPoint();
+        if (ListItem* hit = itemAt(pos); hit && ClickHitsCheck(*hit, pos))
+            ToggleCheck(*hit);
+    }
+    if (platform::ListControl::mouseDown(Event))
+        return true;
+    if (Event.type() == QEvent::MouseButtonDblClick && Event.button() == Qt::LeftButton) {
+        InvokeVerb(QStringLiteral("default"));
+        return true;
+    }
+    return false;
+}
+
+// ---- Context menus ---------------------------------------------------------------
+
+void TZibShellList::contextMenu(QPoint Pos, bool FromKeyboard)
+{
+    ListItem* target = nullptr;
+    QPoint point;
+    if (FromKeyboard) {
+        target = selected();
+        point = target ? mapToGlobal(itemRect(*target, platform::ItemRect::SelectBounds).bottomRight())
+                       : mapToGlobal(QPoint(1, 1));
+        Pos = target ? itemRect(*target, platform::ItemRect::SelectBounds).bottomRight() : QPoint(1, 1);
+    } else {
+        point = mapToGlobal(Pos);
+        target = itemAt(Pos);
+    }
+    if (target) {
+        if (FShellContextMenu) {
+            QString verb;
+            ShowContextMenu(point, verb);
+        } else {
+            platform::ListControl::contextMenu(Pos, FromKeyboard);
+        }
+        return;
+    }
+    if (FBackgroundPopupMenu)
+        ShowBackgroundMenu(point);
+    else
+        platform::ListControl::contextMenu(Pos, FromKeyboard);
+}
+
+void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
+{
+    Verb.clear();
+    if (!SelectionToMultiObjects())
+        return;
+    SetEngineRename();
+    const std::unique_ptr<QStringList> clipFiles = ClipboardFiles();
+    QStringList deleted;
+    ListItem* first = selected();
+    const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
+    if (firstRecord && !firstRecord->IsParentItem) {
+        for (const QString& name : GetSelectedNames())
+            deleted.append(Path() + name);
+    }
+    const QString firstCaption = first ? first->caption() : QString();
+    FBrowser->ReadOnly = isReadOnly();
+    FBrowser->SetShowContextMenuOnTop((FShowOptions & ShowOption(soShowContextMenuOnTop)) != 0);
+    FBrowser->ShowContextMenu(ScreenPoint, FPopupMenu, Verb);
+
+    if (sameVerb(Verb, "delete"))
+        DoOperation(Operation(sopDelete) | Operation(sopRemove), deleted, QString());
+    if (sameVerb(Verb, "undelete"))
+        RestartRefreshTimer();
+    if (sameVerb(Verb, "paste") && clipFiles)
+        DoOperation(PasteOperations(clipFiles.get()), *clipFiles, Path() + firstCaption);
+    if (sameVerb(Verb, "cut"))
+        MarkSelectedCut();
+}
+
+bool TZibShellList::ShowBackgroundMenu(QPoint ScreenPoint)
+{
+    if (!FBackgroundPopupMenu)
+        return false;
+    platform::PopupMenu::exec(*FBackgroundPopupMenu, ScreenPoint);
+    return true;
+}
