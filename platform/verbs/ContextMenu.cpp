@@ -56,9 +56,6 @@ bool describe(const ShellFolder& folder, const IdList* relative, Described& out)
         return false;
     VerbObject& object = out.object;
     folder.getDisplayNameOf(relative, SHGDN_NORMAL | SHGDN_INFOLDER, object.displayName);
-    ItemFileInfo info;
-    if (SUCCEEDED(folder.getFileInfo(relative, SHGFI_TYPENAME, info)))
-        object.typeName = info.typeName;
     folder.contentPathOf(relative, object.path);
     object.location = QFile::decodeName(folder.fileSystemPath());
     object.isFolder = (out.attributes & SFGAO_FOLDER) != 0;

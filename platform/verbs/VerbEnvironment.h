@@ -27,7 +27,7 @@ struct VerbObject {
     Kind kind = Kind::File;
     QByteArray path;       // raw bytes; empty for Trash and Virtual
     QString displayName;
-    QString typeName;
+    QString typeName;      // empty: not looked up (the properties window finds it)
     QString location;      // the folder that holds it, as shown (the original folder of a trashed item)
     QString deletionDate;  // trashed items
     bool isFolder = false; // a real folder (never a shortcut)
