@@ -54,8 +54,8 @@ FileOperationResult runFileOperationWithDialogs(QWidget* parent, const FileOpera
         runner.setFileSystem(options.fileSystem);
     runner.setHomeTrash(options.homeTrash);
     QObject context;
-    DialogInteraction interaction(parent, &context);
-    runner.start(interaction);
+    DialogInteraction dialogs(parent, &context);
+    runner.start(options.interaction ? *options.interaction : dialogs);
 
     QElapsedTimer clock;
     clock.start();

@@ -31,7 +31,8 @@ struct DialogRunOptions {
     ChangeSink changes;                       // the change registry's entry; may be empty
     std::shared_ptr<FileSystem> fileSystem;   // tests only
     QByteArray homeTrash;                     // tests only
-    int progressDelayMs = 500;
+    int progressDelayMs = 500;                // a very large value: no progress window
+    FileOperationInteraction* interaction = nullptr; // decisions made in advance; null: dialogs ask
 };
 
 // Runs `request` on its own thread while the caller waits: user input is

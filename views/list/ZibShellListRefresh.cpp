@@ -28,16 +28,6 @@ TZibShellListItem* recordOf(const ListItem& item)
     return item.dataAs<TZibShellListItem>();
 }
 
-// The selection list keeps no ticks yet: until it answers GetIDListState,
-// CheckIDList and UncheckIDList, an object with a file-system path shows
-// an empty box and a click on it changes nothing in the selection.
-TZibCheckState SelectionStateOf(TZibSelectionList&, PCItemIDList absolute)
-{
-    return PidlToPath(absolute).isEmpty() ? cstNone : cstUnchecked;
-}
-
-void SelectionCheck(TZibSelectionList&, PCItemIDList) {}
-void SelectionUncheck(TZibSelectionList&, PCItemIDList) {}
 
 } // namespace
 
@@ -211,7 +201,7 @@ int TZibShellList::CheckStateOf(const TZibShellListItem& Record) const
 {
     const IdListPtr folder = GetFolderIDList();
     const IdListPtr absolute = ConcatPidls(folder.get(), Record.RelativeIDList.get());
-    return SelectionStateOf(*FShellLink->SelectionList(), absolute.get());
+    return FShellLink->SelectionList()->GetIDListState(absolute.get());
 }
 
 bool TZibShellList::ClickHitsCheck(const ListItem& Item, QPoint Pos) const
@@ -232,9 +222,13 @@ void TZibShellList::ToggleCheck(ListItem& Item)
     const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
     TZibSelectionList& selection = *FShellLink->SelectionList();
     if (GetItemStateIndex(Item.index()) == cstChecked) {
-        SelectionUncheck(selection, absolute.get());
+        selection.UncheckIDList(absolute.get());
     } else {
-        SelectionCheck(selection, absolute.get());
+        // Ticking the last unticked item of a folder ticks the folder instead,
+        // as high as the folders above become complete.
+        selection.CheckIDList(absolute.get());
+        const IdListPtr complete = selection.FindFullyCheckedIDList(absolute.get());
+        selection.CheckIDList(complete.get());
     }
     // New check images everywhere: here, and in the other views.
     RefreshItems();

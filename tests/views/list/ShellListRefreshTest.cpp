@@ -317,9 +317,18 @@ TEST_F(ShellListTest, CheckboxesNeedALinkAndAClickOnTheBoxTellsTheViews)
     QTest::mouseClick(list->activeView()->viewport(), Qt::LeftButton, {},
                       list->activeView()->viewport()->mapFrom(list.get(), box.center()));
     EXPECT_EQ(other.countOf(WM_SHELLVIEW_CHANGED), 1);
+    draw();
+    EXPECT_EQ(list->GetItemStateIndex(0), cstChecked);
+    // The only file of its folder: the folder's entry stands for it.
+    EXPECT_EQ(link.SelectionList()->Paths(), QStringList{folder + QStringLiteral("*")});
     QTest::mouseClick(list->activeView()->viewport(), Qt::LeftButton, {},
                       list->activeView()->viewport()->mapFrom(list.get(), icon.center()));
     EXPECT_EQ(other.countOf(WM_SHELLVIEW_CHANGED), 1); // the icon only selects
+    QTest::mouseClick(list->activeView()->viewport(), Qt::LeftButton, {},
+                      list->activeView()->viewport()->mapFrom(list.get(), box.center()));
+    draw();
+    EXPECT_EQ(list->GetItemStateIndex(0), cstUnchecked);
+    EXPECT_TRUE(link.SelectionList()->Paths().isEmpty());
     EXPECT_TRUE(item->isSelected());
 
     list->SetCheckboxes(false);
