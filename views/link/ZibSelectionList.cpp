@@ -290,11 +290,16 @@ void TZibSelectionList::UncheckDescendants(QByteArray Path)
     if (Path.endsWith('*'))
         Path.chop(1);
     const QByteArray key = addSlash(withoutSlash(Path));
-    std::vector<QByteArray> below;
-    for (auto it = FIndex.lower_bound(key); it != FIndex.end() && it->startsWith(key); ++it)
-        below.push_back(*it);
-    for (const QByteArray& entry : below)
-        Remove(entry);
+    // Everything below is one run of the sorted index; one pass over the
+    // ordered entries removes them all.
+    auto first = FIndex.lower_bound(key);
+    auto last = first;
+    while (last != FIndex.end() && last->startsWith(key))
+        ++last;
+    if (first == last)
+        return;
+    FIndex.erase(first, last);
+    FPaths.removeIf([&key](const QByteArray& entry) { return entry.startsWith(key); });
 }
 
 // ---- Fully checked folders ---------------------------------------------------------
