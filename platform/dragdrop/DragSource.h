@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/dragdrop/DragTypes.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+class QMimeData;
+class QWidget;
+
+namespace platform {
+
+// Starts a drag of files from `source` and waits for its end: the data
+// object carries the paths in every format the file managers read (the
+// clipboard's), `allowed` the effects the source offers. Returns the
+// effect of the drop (DROPEFFECT_NONE when cancelled or refused). Escape
+// cancels, releasing the button drops. A test installs a presenter with
+// ScopedDragPresenter that plays the user and the target.
+class DragSource {
+public:
+    using Presenter = std::function<unsigned(QMimeData& data, unsigned allowed)>;
+
+    static unsigned exec(QWidget* source, const QList<QByteArray>& paths, unsigned allowed, unsigned defaultEffect);
+
+private:
+    friend class ScopedDragPresenter;
+    static Presenter& presenter();
+};
+
+class ScopedDragPresenter {
+public:
+    explicit ScopedDragPresenter(DragSource::Presenter presenter);
+    ~ScopedDragPresenter();
+    ScopedDragPresenter(const ScopedDragPresenter&) = delete;
+    ScopedDragPresenter& operator=(const ScopedDragPresenter&) = delete;
+
+private:
+    DragSource::Presenter m_previous;
+};
+
+} // namespace platform

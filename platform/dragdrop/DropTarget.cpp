@@ -1,0 +1,233 @@
+#include "platform/dragdrop/DropTarget.h"
+
+#include "platform/clipboard/FileMimeData.h"
+#include "platform/core/PopupMenu.h"
+#include "platform/fileops/FileNames.h"
+#include "platform/fileops/FileOperationDialogs.h"
+#include "platform/namespace/ItemData.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+QByteArray realPath(const QByteArray& path)
+{
+    struct FreeDeleter {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.constData(), nullptr));
+    return resolved ? QByteArray(resolved.get()) : QByteArray();
+}
+
+bool isRealFolder(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether the last item of `list` is the Trash.
+bool isTrashList(const IdList* list)
+{
+    const std::size_t count = idlist::itemCount(list);
+    item::ItemView view;
+    return count > 0 && item::decode(idlist::itemAt(list, count - 1), view) && view.kind == item::ItemKind::Trash;
+}
+
+} // namespace
+
+std::unique_ptr<DropTarget> DropTarget::create(std::shared_ptr<ShellFolder> folder, const IdList* item,
+                                               VerbEnvironment environment)
+{
+    if (!folder)
+        return nullptr;
+    if (!item || idlist::itemCount(item) == 0) {
+        if (isTrashList(folder->absoluteIdList()))
+            return std::unique_ptr<DropTarget>(new DropTarget({}, true, std::move(environment)));
+        return forFolderPath(folder->fileSystemPath(), std::move(environment));
+    }
+    item::ItemView view;
+    if (idlist::itemCount(item) != 1 || !item::decode(idlist::itemAt(item, 0), view))
+        return nullptr;
+    switch (view.kind) {
+    case item::ItemKind::Trash: return std::unique_ptr<DropTarget>(new DropTarget({}, true, std::move(environment)));
+    case item::ItemKind::Entry:
+        if (!view.isDirectory() || view.isLink())
+            return nullptr; // files, programs and shortcuts take no drops
+        [[fallthrough]];
+    case item::ItemKind::Home:
+    case item::ItemKind::Volume:
+    case item::ItemKind::NetworkMount: {
+        QByteArray path;
+        return folder->contentPathOf(item, path) ? forFolderPath(path, std::move(environment)) : nullptr;
+    }
+    default: return nullptr; // Computer, Network, trashed items
+    }
+}
+
+std::unique_ptr<DropTarget> DropTarget::forFolderPath(const QByteArray& folder, VerbEnvironment environment)
+{
+    const QByteArray bare = filenames::withoutTrailingSlash(folder);
+    if (bare.isEmpty() || !isRealFolder(bare))
+        return nullptr;
+    return std::unique_ptr<DropTarget>(new DropTarget(bare, false, std::move(environment)));
+}
+
+DropTarget::DropTarget(QByteArray folder, bool trash, VerbEnvironment environment)
+    : m_folder(std::move(folder)), m_trash(trash), m_environment(std::move(environment))
+{
+}
+
+unsigned DropTarget::chooseEffect(unsigned keyState, unsigned allowed, bool sameFileSystem)
+{
+    const bool ctrl = keyState & MK_CONTROL;
+    const bool shift = keyState & MK_SHIFT;
+    if ((ctrl && shift) || (keyState & MK_ALT))
+        return allowed & DROPEFFECT_LINK;
+    if (ctrl)
+        return allowed & DROPEFFECT_COPY;
+    if (shift)
+        return allowed & DROPEFFECT_MOVE;
+    // No key asks: what the source allows, the file systems deciding first.
+    const unsigned preferred = sameFileSystem ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    const unsigned other = sameFileSystem ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    if (allowed & preferred)
+        return preferred;
+    return allowed & other;
+}
+
+bool DropTarget::readSources(const QMimeData* data)
+{
+    m_sources = filemime::read(data).localPaths;
+    if (m_sources.isEmpty())
+        return false;
+    if (m_trash)
+        return true;
+    // Never into a dragged folder or below it.
+    const QByteArray target = realPath(m_folder);
+    for (const QByteArray& source : std::as_const(m_sources)) {
+        if (isRealFolder(source) && filenames::isSameOrInside(target, realPath(source)))
+            return false;
+    }
+    return true;
+}
+
+unsigned DropTarget::effectFor(unsigned keyState, unsigned allowed) const
+{
+    if (m_sources.isEmpty())
+        return DROPEFFECT_NONE;
+    if (m_trash)
+        return allowed & DROPEFFECT_MOVE;
+    if (::access(m_folder.constData(), W_OK | X_OK) != 0)
+        return DROPEFFECT_NONE; // a place the user cannot write takes nothing
+    struct stat source {};
+    struct stat target {};
+    const bool same = ::lstat(m_sources.first().constData(), &source) == 0 && ::stat(m_folder.constData(), &target) == 0
+        && source.st_dev == target.st_dev;
+    return chooseEffect(keyState, allowed, same);
+}
+
+HRESULT DropTarget::dragEnter(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect)
+{
+    m_allowed = effect;
+    if (!readSources(data)) {
+        m_sources.clear();
+        effect = DROPEFFECT_NONE;
+        return S_FALSE;
+    }
+    return dragOver(keyState, point, effect);
+}
+
+HRESULT DropTarget::dragOver(unsigned keyState, QPoint, unsigned& effect)
+{
+    m_lastKeyState = keyState;
+    effect = effectFor(keyState, m_allowed);
+    return S_OK;
+}
+
+void DropTarget::dragLeave()
+{
+    m_sources.clear();
+    m_lastKeyState = 0;
+}
+
+unsigned DropTarget::askEffect(QPoint point, unsigned allowed) const
+{
+    QMenu menu(m_environment.owner.data());
+    struct Choice {
+        const char16_t* caption;
+        unsigned effect;
+    };
+    const Choice choices[] = {{u"Копировать сюда", DROPEFFECT_COPY},
+                              {u"Переместить сюда", DROPEFFECT_MOVE},
+                              {u"Создать ссылку здесь", DROPEFFECT_LINK}};
+    for (const Choice& choice : choices) {
+        QAction* action = menu.addAction(QString::fromUtf16(choice.caption));
+        action->setData(choice.effect);
+        action->setEnabled(allowed & choice.effect);
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Отмена"))->setData(DROPEFFECT_NONE);
+    QAction* chosen = PopupMenu::exec(menu, point);
+    return chosen ? chosen->data().toUInt() : DROPEFFECT_NONE;
+}
+
+HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect)
+{
+    const unsigned allowed = effect;
+    m_allowed = allowed;
+    const unsigned buttons = m_lastKeyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    if (!readSources(data)) {
+        dragLeave();
+        effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    // A right-button drag asks what to do.
+    unsigned chosen = ((keyState | buttons) & MK_RBUTTON) && !m_trash ? askEffect(point, effectFor(0, allowed) ? allowed : 0)
+                                                                       : effectFor(keyState, allowed);
+    QList<QByteArray> sources = m_sources;
+    dragLeave();
+    if (chosen == DROPEFFECT_NONE) {
+        effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+
+    FileOperationRequest request;
+    request.destination = m_folder;
+    if (m_trash) {
+        request.kind = FileOperationKind::Trash;
+    } else if (chosen == DROPEFFECT_LINK) {
+        request.kind = FileOperationKind::Link;
+    } else if (chosen == DROPEFFECT_MOVE) {
+        request.kind = FileOperationKind::Move;
+        // Objects moved where they already are stay.
+        const QByteArray target = realPath(m_folder);
+        sources.removeIf([&target](const QByteArray& source) {
+            return realPath(filenames::parentPath(filenames::withoutTrailingSlash(source))) == target;
+        });
+    } else {
+        request.kind = FileOperationKind::Copy;
+    }
+    request.sources = sources;
+    if (sources.isEmpty()) {
+        effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    DialogRunOptions options;
+    options.changes = m_environment.changes;
+    options.fileSystem = m_environment.fileSystem;
+    options.homeTrash = m_environment.homeTrash;
+    options.progressDelayMs = m_environment.progressDelayMs;
+    const FileOperationResult result = runFileOperationWithDialogs(m_environment.owner.data(), request, options);
+    const bool didSomething = result.outcome == FileOperationOutcome::Done || !result.resultPaths.isEmpty();
+    effect = didSomething ? chosen : DROPEFFECT_NONE;
+    return S_OK;
+}
+
+} // namespace platform
