@@ -176,6 +176,8 @@ public:
 
     // The folder's interface (the views order items through its compareIds).
     platform::ShellFolder* ShellFolder() const { return FShellFolder.get(); }
+    // The same, shared, for objects that outlive the engine's binding (drop targets).
+    const std::shared_ptr<platform::ShellFolder>& SharedFolder() const { return FShellFolder; }
     // The window the namespace may use for its own prompts; null for none.
     QWidget* GetOwnerWindow() const;
 

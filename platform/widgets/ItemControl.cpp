@@ -35,6 +35,8 @@ void ItemControl::attachView(QAbstractItemView* view)
 void ItemControl::setDropTarget(bool on)
 {
     m_dropTarget = on;
+    // The views' drag events are handed on to this control, which must take drops too.
+    setAcceptDrops(on);
     for (QAbstractItemView* view : m_views)
         view->viewport()->setAcceptDrops(on);
 }
@@ -101,9 +103,11 @@ bool ItemControl::eventFilter(QObject* watched, QEvent* event)
 
 bool ItemControl::forwardDragEvent(QWidget* from, QEvent* event)
 {
+    // The handlers are called directly: Qt delivers moves and drops to the
+    // widget that took the drag's enter (the viewport), whatever they are sent to.
     if (event->type() == QEvent::DragLeave) {
         QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(this, &leave);
+        dragLeaveEvent(&leave);
         return true;
     }
     auto* drop = static_cast<QDropEvent*>(event);
@@ -112,7 +116,7 @@ bool ItemControl::forwardDragEvent(QWidget* from, QEvent* event)
         QDropEvent mapped(pos, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
         mapped.setDropAction(drop->proposedAction());
         mapped.setAccepted(false);
-        QCoreApplication::sendEvent(this, &mapped);
+        dropEvent(&mapped);
         drop->setDropAction(mapped.dropAction());
         drop->setAccepted(mapped.isAccepted());
         return true;
@@ -121,14 +125,14 @@ bool ItemControl::forwardDragEvent(QWidget* from, QEvent* event)
     if (event->type() == QEvent::DragEnter) {
         QDragEnterEvent mapped(point, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
         mapped.setAccepted(false);
-        QCoreApplication::sendEvent(this, &mapped);
+        dragEnterEvent(&mapped);
         drop->setDropAction(mapped.dropAction());
         drop->setAccepted(mapped.isAccepted());
         return true;
     }
     QDragMoveEvent mapped(point, drop->possibleActions(), drop->mimeData(), drop->buttons(), drop->modifiers());
     mapped.setAccepted(false);
-    QCoreApplication::sendEvent(this, &mapped);
+    dragMoveEvent(&mapped);
     drop->setDropAction(mapped.dropAction());
     drop->setAccepted(mapped.isAccepted());
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dragdrop/DropTarget.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
 #include "shell/ShellGlobals.h"
@@ -15,7 +16,12 @@
 #include <functional>
 #include <memory>
 
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QMimeData;
 class QMouseEvent;
 class QTimer;
 class TShellScout;
@@ -104,9 +110,9 @@ public:
     void SetSpecialFolder(TZibShellFolder Value);
     TZibShellLink* ShellLink() const { return FShellLink; }
     void SetShellLink(TZibShellLink* Value);
-    // Stored only; drag and drop uses it.
+    // Takes part in drag and drop: starts drags of the selection and takes drops.
     bool OleDragDrop() const { return FOleDragDrop; }
-    void SetOleDragDrop(bool Value) { FOleDragDrop = Value; }
+    void SetOleDragDrop(bool Value);
     bool ShellContextMenu() const { return FShellContextMenu; }
     void SetShellContextMenu(bool Value) { FShellContextMenu = Value; }
     // Not owned; forgotten when the menu is destroyed.
@@ -188,6 +194,18 @@ public:
     // The engine's OnRename: opens the selected item's caption editor.
     void StartRename();
 
+    // ---- Drag and drop
+    // Starts a drag of the selected items with a button (0 left, 1 right, 2 middle).
+    void BeginOleDrag(int Button);
+    // The drop target of an item, of the " .. " item (the parent folder),
+    // or of the folder shown (Item null); null when there is none.
+    std::unique_ptr<platform::DropTarget> GetItemDropTarget(platform::ListItem* Item);
+    // The drop's steps; `Effect` comes in as what the source allows.
+    platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
+    platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
+    void DragLeave();
+    platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
+
     void SortByColumn(int Index);
     void SortItems();
     void UpdateSortArrows();
@@ -203,6 +221,11 @@ protected:
     void contextMenu(QPoint Pos, bool FromKeyboard) override;
     bool canEdit(platform::ListItem& Item) override;
     bool edited(platform::ListItem& Item, QString& Text) override;
+    void beginDrag(Qt::MouseButton Button) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
     void AddCurrentObject(bool FillDetails);
     void AddParentItem(const QString& Caption);
@@ -245,6 +268,13 @@ private:
     QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FBackgroundPopupMenu;
     QPointer<QMenu> FPopupMenu;
+    // Drag and drop
+    const QMimeData* FDragData = nullptr;               // the data over the list, while a drag is
+    std::unique_ptr<platform::DropTarget> FFolderTarget;
+    std::unique_ptr<platform::DropTarget> FItemTarget;
+    platform::ListItem* FDropItem = nullptr;
+    unsigned FDragButton = 0;                           // while a drag from this list runs
+    qint64 FScrollTick = 0;
     QStringList FSelectedNames;
     bool FSelectedNamesFilled = false;
     bool FUpdatingSelection = false;

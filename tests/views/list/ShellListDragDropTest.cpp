@@ -1,0 +1,181 @@
+// The list in drag and drop: drops from elsewhere onto its items, its
+// " .. " item and its background; drags of its selection; a read-only
+// list; links on drop. Drag events are sent as the window system sends them.
+#include "platform/clipboard/FileMimeData.h"
+#include "platform/core/MessageBox.h"
+#include "platform/dragdrop/DragSource.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/views/list/ShellListFixture.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+struct Report {
+    TZibShellOperations operations;
+    QStringList files;
+    QString destination;
+};
+
+class ListDragDrop : public ShellListTest {
+protected:
+    void SetUp() override
+    {
+        ShellListTest::SetUp();
+        engine.verbEnvironment().homeTrash = world.bytes(QStringLiteral("home/.local/share/Trash"));
+        engine.verbEnvironment().progressDelayMs = 60000;
+        folder = makeFolder(QStringLiteral("vol/work/here"), {QStringLiteral("a.txt"), QStringLiteral("target/")});
+        world.tree.file(QStringLiteral("vol/work/outside/o1.txt"), "1");
+        world.tree.file(QStringLiteral("vol/work/outside/o2.txt"), "2");
+        list->OnOperation = [this](QObject*, TZibShellOperations operations, const QStringList& files,
+                                   const QString& destination) { reports.push_back({operations, files, destination}); };
+        list->SetOleDragDrop(true);
+        list->SetShowParentFolder(true);
+        list->SetViewStyle(vsReport);
+        list->SetPath(folder);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        draw();
+    }
+    QPoint onItem(const QString& caption) const
+    {
+        return list->viewport()->mapFrom(list.get(),
+                                         list->itemRect(*itemNamed(caption), platform::ItemRect::Label).center());
+    }
+    QPoint onBackground() const { return list->viewport()->rect().bottomRight() - QPoint(40, 40); }
+    std::unique_ptr<QMimeData> outsideFiles() const
+    {
+        return platform::filemime::make({world.bytes(QStringLiteral("vol/work/outside/o1.txt")),
+                                         world.bytes(QStringLiteral("vol/work/outside/o2.txt"))},
+                                        false);
+    }
+    // Enters at `pos`, moves there once and drops; the action the drop took (0 when refused).
+    Qt::DropAction dragTo(QPoint pos, const QMimeData& data, Qt::KeyboardModifiers modifiers = {},
+                          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                          bool* highlightedOnTheWay = nullptr, const QString& watched = {})
+    {
+        QWidget* target = list->viewport();
+        QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(target, &move);
+        if (highlightedOnTheWay && !watched.isEmpty())
+            *highlightedOnTheWay = itemNamed(watched)->isDropHighlighted();
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(target, &leave);
+            return Qt::IgnoreAction;
+        }
+        QDropEvent drop(pos, actions, &data, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+    bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+
+    QString folder;
+    std::vector<Report> reports;
+};
+
+TEST_F(ListDragDrop, AFolderItemTakesTheDropAndIsHighlightedMeanwhile)
+{
+    bool highlighted = false;
+    EXPECT_EQ(dragTo(onItem(QStringLiteral("target")), *outsideFiles(), {}, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                     &highlighted, QStringLiteral("target")),
+              Qt::MoveAction); // one file system: a move
+    EXPECT_TRUE(highlighted);
+    EXPECT_FALSE(itemNamed(QStringLiteral("target"))->isDropHighlighted());
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/target/o1.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/outside/o1.txt")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrop) | Operation(sopMove)));
+    EXPECT_EQ(reports[0].destination, folder + QStringLiteral("target"));
+    EXPECT_EQ(reports[0].files.size(), 2);
+}
+
+TEST_F(ListDragDrop, TheBackgroundAFileItemAndTheParentItemDropWhereTheyShould)
+{
+    EXPECT_EQ(dragTo(onBackground(), *outsideFiles(), Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/o1.txt")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrop) | Operation(sopCopy)));
+    EXPECT_EQ(reports[0].destination, folder);
+
+    // A file takes no drops: the folder shown does, nothing is highlighted.
+    bool highlighted = true;
+    world.tree.file(QStringLiteral("vol/work/outside/o3.txt"), "3");
+    const auto data = platform::filemime::make({world.bytes(QStringLiteral("vol/work/outside/o3.txt"))}, false);
+    EXPECT_EQ(dragTo(onItem(QStringLiteral("a.txt")), *data, Qt::ControlModifier,
+                     Qt::CopyAction | Qt::MoveAction, &highlighted, QStringLiteral("a.txt")),
+              Qt::CopyAction);
+    EXPECT_FALSE(highlighted);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/o3.txt")));
+
+    // " .. " is the folder above.
+    const auto up = platform::filemime::make({world.bytes(QStringLiteral("vol/work/here/a.txt"))}, false);
+    EXPECT_EQ(dragTo(onItem(QStringLiteral(" .. ")), *up), Qt::MoveAction);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/a.txt")));
+}
+
+TEST_F(ListDragDrop, AReadOnlyListTakesNothingAndLinksWhenAsked)
+{
+    list->setReadOnly(true);
+    EXPECT_EQ(dragTo(onBackground(), *outsideFiles()), Qt::IgnoreAction);
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/here/o1.txt")));
+    list->setReadOnly(false);
+    list->SetCreateLinkOnDrop(true);
+    EXPECT_EQ(dragTo(onBackground(), *outsideFiles()), Qt::LinkAction);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("vol/work/here/o1.txt"))).isSymLink());
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/outside/o1.txt")));
+}
+
+TEST_F(ListDragDrop, ADragOfTheSelectionCarriesItsFilesAndReportsTheEffect)
+{
+    QList<QByteArray> carried;
+    unsigned offered = 0;
+    platform::ScopedDragPresenter present([&](QMimeData& data, unsigned allowed) {
+        carried = platform::filemime::read(&data).localPaths;
+        offered = allowed;
+        return platform::DROPEFFECT_MOVE;
+    });
+    list->clearSelection();
+    itemNamed(QStringLiteral(" .. "))->setSelected(true);
+    list->BeginOleDrag(0);
+    EXPECT_TRUE(carried.isEmpty()); // " .. " alone starts nothing
+    EXPECT_TRUE(reports.empty());
+
+    itemNamed(QStringLiteral("a.txt"))->setSelected(true);
+    itemNamed(QStringLiteral("target"))->setSelected(true);
+    list->BeginOleDrag(0);
+    EXPECT_EQ(carried, (QList<QByteArray>{world.bytes(QStringLiteral("vol/work/here/target")),
+                                          world.bytes(QStringLiteral("vol/work/here/a.txt"))}));
+    EXPECT_EQ(offered, platform::DROPEFFECT_COPY | platform::DROPEFFECT_MOVE | platform::DROPEFFECT_LINK);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrag) | Operation(sopMove) | Operation(sopRemove)));
+}
+
+TEST_F(ListDragDrop, ALeftDragIsNotDroppedOnTheBackgroundItCameFrom)
+{
+    Qt::DropAction ownBackground = Qt::CopyAction;
+    Qt::DropAction folderItem = Qt::IgnoreAction;
+    platform::ScopedDragPresenter present([&](QMimeData& data, unsigned) {
+        ownBackground = dragTo(onBackground(), data);
+        return unsigned(ownBackground);
+    });
+    itemNamed(QStringLiteral("a.txt"))->setSelected(true);
+    list->BeginOleDrag(0);
+    EXPECT_EQ(ownBackground, Qt::IgnoreAction);
+    EXPECT_TRUE(reports.empty());
+
+    platform::ScopedDragPresenter toFolder([&](QMimeData& data, unsigned) {
+        folderItem = dragTo(onItem(QStringLiteral("target")), data);
+        return unsigned(folderItem);
+    });
+    list->BeginOleDrag(0);
+    EXPECT_EQ(folderItem, Qt::MoveAction);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/target/a.txt")));
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The list in drag and drop: a drag of its selection to any file manager
+// or pane, and drops onto its items, its " .. " item and its background,
+// each carried out by the drop target of the folder under the cursor.
+#include "views/list/ZibShellList.h"
+
+#include "platform/dragdrop/DragSource.h"
+#include "shell/DroppedFiles.h"
+#include "shell/ShellChangeNotify.h"
+#include "shell/ShellScout.h"
+#include "views/common/DragScroll.h"
+
+#include <QDateTime>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+
+using platform::ListItem;
+
+namespace {
+
+unsigned buttonFlag(int button)
+{
+    switch (button) {
+    case 1: return platform::MK_RBUTTON;
+    case 2: return platform::MK_MBUTTON;
+    default: return platform::MK_LBUTTON;
+    }
+}
+
+qint64 tickCount()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+void TZibShellList::SetOleDragDrop(bool Value)
+{
+    FOleDragDrop = Value;
+    setDropTarget(Value);
+}
+
+// ---- As a source -----------------------------------------------------------------
+
+void TZibShellList::beginDrag(Qt::MouseButton Button)
+{
+    // The control's own dragging never starts: only drags of files do.
+    if (!FOleDragDrop || !selected())
+        return;
+    BeginOleDrag(Button == Qt::RightButton ? 1 : Button == Qt::MiddleButton ? 2 : 0);
+}
+
+void TZibShellList::BeginOleDrag(int Button)
+{
+    QList<QByteArray> paths;
+    std::vector<const platform::IdList*> items;
+    platform::ShellFolder* folder = FBrowser->ShellFolder();
+    if (!folder)
+        return;
+    for (ListItem* item : selectedItems()) {
+        const TZibShellListItem* record = TZibShellListItem::Of(*item);
+        if (!record || record->IsParentItem || !record->RelativeIDList)
+            continue;
+        QByteArray path;
+        if (!folder->contentPathOf(record->RelativeIDList.get(), path))
+            continue; // objects without a file carry nothing
+        paths.append(path);
+        items.push_back(record->RelativeIDList.get());
+    }
+    if (items.empty())
+        return;
+    platform::SFGAOF allowed = platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
+    if (platform::FAILED(folder->getAttributesOf(items, allowed)))
+        allowed = platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
+    allowed &= platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
+
+    FDragButton = buttonFlag(Button);
+    struct ClearButton {
+        unsigned& button;
+        ~ClearButton() { button = 0; }
+    } clear{FDragButton};
+    const unsigned effect = platform::DragSource::exec(this, paths, allowed, platform::DROPEFFECT_MOVE);
+    if (effect == platform::DROPEFFECT_NONE)
+        return;
+    TZibShellOperations operations = Operation(sopDrag);
+    if (effect == platform::DROPEFFECT_COPY)
+        operations |= Operation(sopCopy);
+    if (effect == platform::DROPEFFECT_MOVE)
+        operations |= Operation(sopMove) | Operation(sopRemove);
+    QStringList files;
+    for (const QByteArray& path : std::as_const(paths))
+        files.append(QFile::decodeName(path));
+    DoOperation(operations, files, QString());
+}
+
+// ---- As a target ---------------------------------------------------------------------
+
+std::unique_ptr<platform::DropTarget> TZibShellList::GetItemDropTarget(ListItem* Item)
+{
+    platform::VerbEnvironment environment;
+    if (ShellEngine* engine = ShellEngine::current())
+        environment = engine->verbEnvironment();
+    environment.owner = this;
+    environment.changes = [](long event, const QByteArray& path1, const QByteArray& path2) {
+        SHChangeNotifyRawPaths(event, path1, path2);
+    };
+    const std::shared_ptr<platform::ShellFolder> folder = FBrowser->SharedFolder();
+    if (!folder)
+        return nullptr;
+    if (!Item)
+        return platform::DropTarget::create(folder, nullptr, std::move(environment));
+    const TZibShellListItem* record = TZibShellListItem::Of(*Item);
+    if (!record)
+        return nullptr;
+    if (record->IsParentItem) {
+        // The folder above the one shown.
+        TShellScout parent(this);
+        try {
+            const IdListPtr list = GetFolderIDList();
+            parent.SetFolderIDList(list.get());
+            parent.GoUp();
+            parent.GoUp();
+        } catch (const EShellScoutError&) {
+            return nullptr;
+        }
+        const IdListPtr object = parent.GetObjectIDList();
+        return platform::DropTarget::create(parent.SharedFolder(), object.get(), std::move(environment));
+    }
+    return platform::DropTarget::create(folder, record->RelativeIDList.get(), std::move(environment));
+}
+
+platform::HRESULT TZibShellList::DragEnter(const QMimeData* Data, unsigned KeyState, QPoint, unsigned& Effect)
+{
+    FDragData = Data;
+    FFolderTarget = GetItemDropTarget(nullptr);
+    platform::HRESULT result = platform::S_OK;
+    if (FFolderTarget)
+        result = FFolderTarget->dragEnter(FDragData, KeyState, {}, Effect);
+    else
+        Effect = platform::DROPEFFECT_NONE;
+    FScrollTick = tickCount();
+    return result;
+}
+
+platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsigned& Effect)
+{
+    if (isReadOnly()) {
+        Effect = platform::DROPEFFECT_NONE;
+        return platform::S_OK;
+    }
+    ListItem* item = itemAt(Point);
+    if (CreateLinkOnDrop())
+        KeyState |= platform::MK_ALT;
+    const unsigned allowed = Effect;
+    if (item != FDropItem) {
+        if (FDropItem)
+            FDropItem->setDropHighlighted(false);
+        FItemTarget.reset();
+        FDropItem = item;
+        if (item) {
+            FItemTarget = GetItemDropTarget(item);
+            unsigned entered = allowed;
+            if (!FItemTarget)
+                FDropItem = nullptr;
+            else if (FItemTarget->dragEnter(FDragData, KeyState, Point, entered) != platform::S_OK)
+                FDropItem = nullptr; // the item refuses: the folder shown takes the drop
+            else
+                item->setDropHighlighted(true);
+            if (!FDropItem)
+                FItemTarget.reset();
+        }
+    }
+    if (tickCount() > FScrollTick + DragScrollInterval) {
+        AutoScroll(*this, Point);
+        FScrollTick = tickCount();
+    }
+    Effect = allowed;
+    if (FItemTarget)
+        return FItemTarget->dragOver(KeyState, Point, Effect);
+    if (FFolderTarget) {
+        // A left-button drag from this list is not dropped where it came from.
+        if (FDragButton > 0 && !(KeyState & platform::MK_RBUTTON)) {
+            Effect = platform::DROPEFFECT_NONE;
+            return platform::S_OK;
+        }
+        return FFolderTarget->dragOver(KeyState, Point, Effect);
+    }
+    Effect = platform::DROPEFFECT_NONE;
+    return platform::S_OK;
+}
+
+void TZibShellList::DragLeave()
+{
+    if (FDropItem)
+        FDropItem->setDropHighlighted(false);
+    FDragData = nullptr;
+    FFolderTarget.reset();
+    FItemTarget.reset();
+    FDropItem = nullptr;
+}
+
+platform::HRESULT TZibShellList::Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect)
+{
+    if (CreateLinkOnDrop())
+        KeyState |= platform::MK_ALT;
+    const QString destination = FDropItem && FItemTarget ? Path() + FDropItem->caption() : Path();
+    platform::HRESULT result = platform::E_UNEXPECTED;
+    if (isReadOnly()) {
+        Effect = platform::DROPEFFECT_NONE;
+        result = platform::S_OK;
+    } else if (FItemTarget) {
+        result = FItemTarget->drop(Data, KeyState, Point, Effect);
+    } else if (FFolderTarget) {
+        result = FFolderTarget->drop(Data, KeyState, Point, Effect);
+    }
+    if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE) {
+        TZibShellOperations operations = Operation(sopDrop);
+        if (Effect == platform::DROPEFFECT_MOVE)
+            operations |= Operation(sopMove);
+        if (Effect == platform::DROPEFFECT_COPY)
+            operations |= Operation(sopCopy);
+        if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data))
+            DoOperation(operations, *files, destination);
+        RestartRefreshTimer();
+    }
+    DragLeave();
+    return result;
+}
+
+// ---- Qt's drag events --------------------------------------------------------------------
+
+void TZibShellList::dragEnterEvent(QDragEnterEvent* Event)
+{
+    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
+    const QPoint point = Event->position().toPoint();
+    DragEnter(Event->mimeData(), platform::keyStateOf(Event->buttons(), Event->modifiers()), point, effect);
+    // Every drag is followed, so that items under it can still take it.
+    Event->accept();
+    effect = static_cast<unsigned>(int(Event->possibleActions()));
+    DragOver(platform::keyStateOf(Event->buttons(), Event->modifiers()), point, effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+}
+
+void TZibShellList::dragMoveEvent(QDragMoveEvent* Event)
+{
+    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
+    DragOver(platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(), effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+}
+
+void TZibShellList::dragLeaveEvent(QDragLeaveEvent*)
+{
+    DragLeave();
+}
+
+void TZibShellList::dropEvent(QDropEvent* Event)
+{
+    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
+    Drop(Event->mimeData(), platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(),
+         effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+}
