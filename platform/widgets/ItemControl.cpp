@@ -56,6 +56,27 @@ void ItemControl::contextMenu(QPoint pos, bool fromKeyboard)
     emit contextMenuRequested(pos, fromKeyboard);
 }
 
+bool ItemControl::contextMenuKey(QKeyEvent& event)
+{
+    const bool menuKey = event.key() == Qt::Key_Menu
+        || (event.key() == Qt::Key_F10 && (event.modifiers() & Qt::ShiftModifier));
+    if (!menuKey)
+        return false;
+    contextMenu(keyboardMenuPoint(), true);
+    return true;
+}
+
+QPoint ItemControl::keyboardMenuPoint() const
+{
+    QAbstractItemView* view = activeView();
+    if (!view)
+        return rect().center();
+    const QRect visible = view->viewport()->rect();
+    const QRect current = view->visualRect(view->currentIndex()).intersected(visible);
+    const QPoint point = current.isEmpty() ? visible.center() : current.center();
+    return view->viewport()->mapTo(this, point);
+}
+
 void ItemControl::beginDrag(Qt::MouseButton button)
 {
     emit dragStartRequested(button);
@@ -73,7 +94,7 @@ bool ItemControl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         if (!isViewport) {
             auto* key = static_cast<QKeyEvent*>(event);
-            return keyDown(*key) || viewKeyPressed(*key);
+            return keyDown(*key) || viewKeyPressed(*key) || contextMenuKey(*key);
         }
         return false;
     case QEvent::MouseButtonPress:
@@ -88,7 +109,9 @@ bool ItemControl::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::ContextMenu: {
         auto* menu = static_cast<QContextMenuEvent*>(event);
-        contextMenu(widget->mapTo(this, menu->pos()), menu->reason() == QContextMenuEvent::Keyboard);
+        if (menu->reason() == QContextMenuEvent::Keyboard)
+            return true; // the key press that comes with it asks (contextMenuKey)
+        contextMenu(widget->mapTo(this, menu->pos()), false);
         return true;
     }
     case QEvent::DragEnter:

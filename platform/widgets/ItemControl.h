@@ -16,6 +16,11 @@ namespace platform {
 // themselves as one control. Key presses, mouse presses, context-menu
 // requests, drag starts and drop events of their views reach the control
 // first, with positions in the control's own coordinates.
+//
+// The context-menu keys (Menu, Shift+F10) that keyDown leaves alone ask
+// for the menu at the current item, once per press: the window system's
+// own keyboard context-menu event, which some Qt versions send beside the
+// key press, is dropped.
 class ItemControl : public QWidget, protected ViewHost {
     Q_OBJECT
 public:
@@ -53,11 +58,15 @@ protected:
     // Hooks for the subclasses, after keyDown / mouseDown did not consume.
     virtual bool viewKeyPressed(QKeyEvent&) { return false; }
     virtual bool viewMousePressed(QMouseEvent&) { return false; }
+    // Where a menu asked for from the keyboard shows: the current item, else
+    // the middle of the view (control coordinates).
+    QPoint keyboardMenuPoint() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void viewStartsDrag(Qt::MouseButton button) override { beginDrag(button); }
 
 private:
+    bool contextMenuKey(QKeyEvent& event);
     bool forwardDragEvent(QWidget* from, QEvent* event);
 
     std::vector<QAbstractItemView*> m_views; // children of this control

@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <climits>
@@ -28,9 +26,6 @@ namespace {
 constexpr TNotificationEvents TreeEventFilter = 0x37DC0;
 // Added for good once files are shown: file creation, deletion and renaming.
 constexpr TNotificationEvents FileEvents = 0x38;
-
-constexpr int ClickInterval = 100;
-constexpr int KeyboardInterval = 800;
 
 // Suspends drawing of the control for a scope.
 class UpdateGuard {
@@ -555,20 +550,6 @@ void TZibShellTree::NotifyLink(TreeNode* Node)
     } else {
         FShellLink->ChangeFolder(this, item->AbsoluteIDList.get());
     }
-}
-
-bool TZibShellTree::keyDown(QKeyEvent& event)
-{
-    FSelectTimer->setInterval(KeyboardInterval);
-    // Commands on keys come with the tree's commands.
-    return platform::TreeControl::keyDown(event);
-}
-
-bool TZibShellTree::mouseDown(QMouseEvent& event)
-{
-    if (event.button() == Qt::LeftButton && event.type() == QEvent::MouseButtonPress)
-        FSelectTimer->setInterval(ClickInterval);
-    return platform::TreeControl::mouseDown(event);
 }
 
 void TZibShellTree::GoUp()

@@ -9,11 +9,14 @@
 #include "views/tree/ZibShellTreeItem.h"
 
 #include <QPointer>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QTimer;
 class TShellScout;
 
@@ -34,6 +37,11 @@ using TOnContextMenuSelectEvent = std::function<void(const QString& Command, boo
 // RootedAtFileSystemFolder, ShowOptions, SpecialFolder / SelectedFolder…),
 // then call Loaded(). Until Loaded() the tree is "loading": it remembers
 // the folder to select, refreshes nothing and tells the link nothing.
+//
+// Commands (ZibShellTreeCommands.cpp) run the engine's verbs on the
+// selected node and report through OnOperation; the pane never touches a
+// file itself. The top-level node is the administrator's root: no command
+// renames, cuts or deletes it. ReadOnly is the control's isReadOnly().
 class TZibShellTree : public platform::TreeControl {
     Q_OBJECT
 public:
@@ -77,6 +85,15 @@ public:
     QString GetVersion() const { return QStringLiteral("TZibShellTree V3.11"); }
     void SetVersion(const QString&) {}
 
+    // The control's own menu: merged with the engine's commands when
+    // ShellContextMenu is set. Without ShellContextMenu (or without a
+    // selected node) a context menu is asked for through contextMenuRequested.
+    QMenu* PopupMenu() const;
+    void SetPopupMenu(QMenu* Value);
+    // The engine's event: asked before a verb runs; Execute false vetoes it.
+    TOnContextMenuSelectEvent GetOnContextMenuSelect() const;
+    void SetOnContextMenuSelect(TOnContextMenuSelectEvent Value);
+
     bool ShellContextMenu = true;
     bool ExpandOnSelected = false;
     bool CreateLinkOnDrop = false;
@@ -84,7 +101,19 @@ public:
 
     TOnAddNode OnAddFolder;
     TOnOperation OnOperation;
-    TOnContextMenuSelectEvent OnContextMenuSelect;
+
+    // ---- Commands
+    // Runs Verb on the selected node ("default", "copy", "cut", "paste",
+    // "delete", "rename", "properties") and reports what it did; false
+    // when no node is selected or the verb failed or was refused.
+    bool InvokeVerb(const QString& Verb);
+    // The engine's commands of the selected node merged with PopupMenu at
+    // Point (screen); Verb receives the command that ran, empty for none.
+    void ShowContextMenu(QPoint Point, QString& Verb);
+    // Calls OnOperation when Files holds entries.
+    void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    // The engine's OnRename: begins editing the selected node's text.
+    void StartRename(TShellScout* Sender);
 
     // ---- Operations
     // Adds a child of Parent for the engine's current object (the engine is
@@ -118,9 +147,22 @@ protected:
     // The platform's hooks, given the tree's own behaviour.
     bool canExpand(platform::TreeNode& node) override { return CanExpand(node); }
     void change(platform::TreeNode* node) override { Change(node); }
-    bool keyDown(QKeyEvent& event) override;
-    bool mouseDown(QMouseEvent& event) override;
+    bool keyDown(QKeyEvent& event) override { return KeyDown(event); }
+    bool mouseDown(QMouseEvent& event) override { return MouseDown(event); }
+    void contextMenu(QPoint pos, bool fromKeyboard) override { WMContextMenu(pos, fromKeyboard); }
+    bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
+    bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
     bool event(QEvent* event) override;
+
+    // The key table; true when the key is cleared (the control does not act on it again).
+    bool KeyDown(QKeyEvent& Event);
+    // A double click on a file node opens it; folders keep expanding and collapsing.
+    bool MouseDown(QMouseEvent& Event);
+    void WMContextMenu(QPoint Pos, bool FromKeyboard);
+    bool CanEdit(platform::TreeNode& Node);
+    // The in-place edit ended with Text: renames the item, Text becomes its
+    // display name (the old one when the name was refused).
+    bool Edit(platform::TreeNode& Node, QString& Text);
 
     bool CanExpand(platform::TreeNode& Node);
     // Enumerates a node's folder when the node has no children yet.
@@ -129,6 +171,10 @@ protected:
     void SelectTimerTick();
 
 private:
+    // How long a selection waits before the link hears of it.
+    static constexpr int ClickInterval = 100;
+    static constexpr int KeyboardInterval = 800;
+
     // Binds the engine to a folder and keeps a shared reference to it for
     // the records made while it is bound; false when the folder is gone.
     bool BindBrowser(PCItemIDList AbsoluteIDList);
@@ -142,6 +188,18 @@ private:
     // node's folder; nullptr for a change outside the tree.
     IdListPtr TreeIDList(PCItemIDList Absolute) const;
     bool ShowsFiles() const { return FShowOptions & ShowOption(soShowFiles); }
+    // Makes Node's item the engine's current object; false when its folder is gone.
+    bool SelectObject(const platform::TreeNode& Node);
+    // Points the engine's OnRename at StartRename, or at nothing while
+    // ReadOnly or for the top-level node.
+    void SetRenameHandler(const platform::TreeNode& Node);
+    // The bottom-right corner of the node's text, in screen coordinates.
+    QPoint MenuPoint(const platform::TreeNode& Node) const;
+    // The selected node when it is still the node of Absolute (an event
+    // loop ran since), else nullptr.
+    platform::TreeNode* StillSelected(PCItemIDList Absolute) const;
+    // Refreshes the selected node after a paste and reports it.
+    void ReportPaste(const QStringList* ClipFiles);
 
     std::unique_ptr<TShellScout> FBrowser;
     std::shared_ptr<platform::ShellFolder> FBrowserFolder; // the folder FBrowser is bound to
@@ -149,6 +207,7 @@ private:
     QTimer* FSelectTimer;
     TZibShellChangeNotifier* FNotifier;
     QPointer<TZibShellLink> FShellLink;
+    QPointer<QMenu> FPopupMenu;
 
     TZibShellFolder FRootedAt = SF_DESKTOP;
     QString FRootedAtFileSystemFolder;

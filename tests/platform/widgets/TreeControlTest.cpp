@@ -346,3 +346,32 @@ TEST(TreeControlEditing, HooksAcceptRefuseAndRewrite)
     f.tree.setReadOnly(true);
     EXPECT_FALSE(f.tree.editText(*f.b));
 }
+
+TEST(TreeControlInput, MenuKeysAskForTheContextMenuOncePerPress)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    f.tree.setSelected(f.b);
+    QSignalSpy menus(&f.tree, &TreeControl::contextMenuRequested);
+    QAbstractItemView* view = f.tree.activeView();
+
+    QTest::keyClick(view, Qt::Key_Menu);
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.size(), 2);
+    for (const QList<QVariant>& request : std::as_const(menus)) {
+        EXPECT_TRUE(request.at(1).toBool()); // from the keyboard
+        EXPECT_TRUE(f.tree.nodeRect(*f.b).contains(request.at(0).toPoint())); // at the current node
+    }
+
+    // F10 alone is no menu key; the window system's keyboard menu event
+    // comes beside the key press and is not a second request.
+    QTest::keyClick(view, Qt::Key_F10);
+    QContextMenuEvent fromWindowSystem(QContextMenuEvent::Keyboard, QPoint(1, 1), view->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(view, &fromWindowSystem);
+    EXPECT_EQ(menus.size(), 2);
+
+    // A key the owner consumes is not turned into a menu.
+    f.tree.onKeyDown = [](QKeyEvent& key) { return key.key() == Qt::Key_Menu; };
+    QTest::keyClick(view, Qt::Key_Menu);
+    EXPECT_EQ(menus.size(), 2);
+}

@@ -31,6 +31,8 @@ public:
     QStringList folders;
     QStringList items; // "folder path|item path" for SELECTITEM
     int goUpAnswers = 0;
+    int refreshes = 0;  // REFRESH messages
+    int selectAlls = 0; // SELECTALL messages
 
     QString current() const { return folders.isEmpty() ? QString() : folders.back(); }
     bool showsParentItem() const { return m_link.CanGoUp; }
@@ -49,6 +51,10 @@ protected:
             const auto* item = reinterpret_cast<PCItemIDList>(message->lParam());
             const IdListPtr absolute = ConcatPidls(folder, item);
             items << describe(folder) + u'|' + describe(absolute.get());
+        } else if (message->message() == WM_SHELLVIEW_REFRESH) {
+            ++refreshes;
+        } else if (message->message() == WM_SHELLVIEW_SELECTALL) {
+            ++selectAlls;
         } else if (message->message() == WM_SHELLVIEW_GOUP) {
             ++goUpAnswers; // the list would go up by itself
             message->setResult(1);

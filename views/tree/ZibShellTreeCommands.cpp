@@ -1,0 +1,363 @@
+// The tree's commands: verbs on the selected node, the key table, the
+// double click, the context menu and renaming in place. Every file
+// operation is one of the engine's verbs; the tree only decides which verb
+// runs on which node, adjusts its nodes and reports what happened.
+#include "views/tree/ZibShellTree.h"
+
+#include "platform/core/MessageBox.h"
+#include "shell/ShellScout.h"
+#include "views/common/PasteReport.h"
+#include "views/link/ZibShellLink.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+using platform::TreeNode;
+
+namespace {
+
+bool IsVerb(const QString& verb, const char* name)
+{
+    return verb.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Verbs that would move, rename or remove their object. The top-level node
+// is the administrator's root: none of them runs on it.
+bool MovesObject(const QString& verb)
+{
+    return IsVerb(verb, "delete") || IsVerb(verb, "cut") || IsVerb(verb, "rename");
+}
+
+// Verbs a read-only pane does not run.
+bool ChangesFiles(const QString& verb)
+{
+    return IsVerb(verb, "delete") || IsVerb(verb, "cut") || IsVerb(verb, "paste");
+}
+
+// While the top-level node's menu is shown, the verbs that would move or
+// remove the root are refused before they run; every other verb is decided
+// as it would be without this (the program's handler, else ReadOnly).
+class RootVerbVeto {
+public:
+    RootVerbVeto(TShellScout& engine, bool active)
+        : m_engine(engine)
+        , m_saved(engine.OnContextMenuSelect)
+    {
+        if (!active)
+            return;
+        m_engine.OnContextMenuSelect = [saved = m_saved, &engine](const QString& verb, bool& execute) {
+            if (MovesObject(verb))
+                execute = false;
+            else if (saved)
+                saved(verb, execute);
+            else
+                execute = !(engine.ReadOnly && ChangesFiles(verb));
+        };
+    }
+    ~RootVerbVeto() { m_engine.OnContextMenuSelect = std::move(m_saved); }
+    RootVerbVeto(const RootVerbVeto&) = delete;
+    RootVerbVeto& operator=(const RootVerbVeto&) = delete;
+
+private:
+    TShellScout& m_engine;
+    TShellScout::TOnContextMenuSelectEvent m_saved;
+};
+
+} // namespace
+
+// ---- Verbs ---------------------------------------------------------------------------
+
+bool TZibShellTree::InvokeVerb(const QString& Verb)
+{
+    TreeNode* node = selected();
+    if (!node)
+        return false;
+    if (!node->parent() && MovesObject(Verb))
+        return false;
+    SetRenameHandler(*node);
+    const bool paste = IsVerb(Verb, "paste");
+    // Read before the paste runs: a pasted cut empties the clipboard.
+    const std::unique_ptr<QStringList> files =
+        paste ? ClipboardFiles() : std::make_unique<QStringList>(QStringList{SelectedFolder()});
+
+    bool result = true;
+    if (ItemOf(node))
+        result = SelectObject(*node) && FBrowser->ExecuteVerb(Verb);
+    // The verb may have run an event loop (questions, progress): only the
+    // selection is trusted from here on.
+    if (!result)
+        return false;
+    if (IsVerb(Verb, "delete")) {
+        FNotifyAtOnce = true;
+        DoOperation(Operation(sopDelete) | Operation(sopRemove), *files, QString());
+    } else if (paste) {
+        ReportPaste(files.get());
+    } else if (IsVerb(Verb, "cut")) {
+        if (TreeNode* cut = selected())
+            cut->setCut(true);
+    }
+    return true;
+}
+
+void TZibShellTree::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
+{
+    if (OnOperation && !Files.isEmpty())
+        OnOperation(this, Operations, Files, Destination);
+}
+
+void TZibShellTree::ReportPaste(const QStringList* ClipFiles)
+{
+    // RefreshSelected lets pending events run first, so the pasted objects
+    // are there; copy or move is decided from what is left behind.
+    RefreshSelected();
+    DoOperation(PasteOperations(ClipFiles), ClipFiles ? *ClipFiles : QStringList(), SelectedFolder());
+}
+
+QMenu* TZibShellTree::PopupMenu() const
+{
+    return FPopupMenu;
+}
+
+void TZibShellTree::SetPopupMenu(QMenu* Value)
+{
+    FPopupMenu = Value;
+}
+
+TOnContextMenuSelectEvent TZibShellTree::GetOnContextMenuSelect() const
+{
+    return FBrowser->OnContextMenuSelect;
+}
+
+void TZibShellTree::SetOnContextMenuSelect(TOnContextMenuSelectEvent Value)
+{
+    FBrowser->OnContextMenuSelect = std::move(Value);
+}
+
+bool TZibShellTree::SelectObject(const TreeNode& Node)
+{
+    const TZibShellTreeItem* item = ItemOf(&Node);
+    if (!item)
+        return false;
+    FBrowserFolder.reset(); // the engine leaves the folder new records would be made in
+    try {
+        FBrowser->SetAbsoluteIDList(item->AbsoluteIDList.get());
+    } catch (const EShellScoutError&) {
+        return false; // the folder that held it is gone
+    }
+    return true;
+}
+
+void TZibShellTree::SetRenameHandler(const TreeNode& Node)
+{
+    if (isReadOnly() || !Node.parent())
+        FBrowser->OnRename = nullptr;
+    else
+        FBrowser->OnRename = [this](TShellScout* Sender) { StartRename(Sender); };
+}
+
+// ---- Context menu ----------------------------------------------------------------------
+
+void TZibShellTree::WMContextMenu(QPoint Pos, bool FromKeyboard)
+{
+    TreeNode* node = selected();
+    if (!node || !ShellContextMenu) {
+        platform::TreeControl::contextMenu(Pos, FromKeyboard); // the control's own menu
+        return;
+    }
+    QString verb;
+    ShowContextMenu(FromKeyboard ? MenuPoint(*node) : mapToGlobal(Pos), verb);
+}
+
+void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
+{
+    Verb.clear();
+    TreeNode* node = selected();
+    const TZibShellTreeItem* item = ItemOf(node);
+    if (!item || !SelectObject(*node))
+        return;
+    SetRenameHandler(*node);
+    const IdListPtr absolute = CopyPidl(item->AbsoluteIDList.get());
+    const std::unique_ptr<QStringList> clipFiles = ClipboardFiles();
+    const QStringList nodeFiles{SelectedFolder()};
+    FBrowser->ReadOnly = isReadOnly();
+    FBrowser->SetShowContextMenuOnTop(FShowOptions & ShowOption(soShowContextMenuOnTop));
+    {
+        const RootVerbVeto keepRoot(*FBrowser, !node->parent());
+        FBrowser->ShowContextMenu(Point, FPopupMenu, Verb);
+    }
+    // The menu ran an event loop: `node` may be gone.
+    if (IsVerb(Verb, "delete")) {
+        FNotifyAtOnce = true;
+        DoOperation(Operation(sopDelete) | Operation(sopRemove), nodeFiles, QString());
+    } else if (IsVerb(Verb, "cut")) {
+        if (TreeNode* cut = StillSelected(absolute.get()))
+            cut->setCut(true);
+    } else if (IsVerb(Verb, "paste")) {
+        ReportPaste(clipFiles.get());
+    }
+}
+
+QPoint TZibShellTree::MenuPoint(const TreeNode& Node) const
+{
+    return mapToGlobal(nodeRect(Node, platform::ItemRect::Label).bottomRight());
+}
+
+TreeNode* TZibShellTree::StillSelected(PCItemIDList Absolute) const
+{
+    TreeNode* node = selected();
+    const TZibShellTreeItem* item = ItemOf(node);
+    return item && SameIDList(item->AbsoluteIDList.get(), Absolute) ? node : nullptr;
+}
+
+// ---- Keyboard and mouse ------------------------------------------------------------------
+
+bool TZibShellTree::KeyDown(QKeyEvent& Event)
+{
+    FSelectTimer->setInterval(KeyboardInterval);
+    if (isEditing())
+        return platform::TreeControl::keyDown(Event);
+
+    const Qt::KeyboardModifiers modifiers = Event.modifiers();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    TreeNode* node = selected();
+    bool cleared = false;
+    switch (Event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: // the keypad's
+        if (modifiers & Qt::AltModifier) {
+            InvokeVerb(QStringLiteral("properties"));
+            cleared = true;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (!isReadOnly())
+            InvokeVerb(QStringLiteral("delete"));
+        break;
+    case Qt::Key_A:
+        if (ctrl) {
+            if (FShellLink)
+                FShellLink->SelectAllItems(this); // the list selects all and takes the focus
+            cleared = true;
+        }
+        break;
+    case Qt::Key_C:
+        if (ctrl) {
+            InvokeVerb(QStringLiteral("copy"));
+            cleared = true;
+        }
+        break;
+    case Qt::Key_V:
+        if (ctrl) {
+            if (!isReadOnly()) {
+                const std::unique_ptr<QStringList> files = ClipboardFiles();
+                InvokeVerb(QStringLiteral("paste"));
+                // Reported whatever the paste's outcome.
+                DoOperation(Operation(sopPaste) | Operation(sopAdd), files ? *files : QStringList(),
+                            GetNodePath(selected()));
+            }
+            cleared = true;
+        }
+        break;
+    case Qt::Key_X:
+        if (ctrl) {
+            if (!isReadOnly())
+                InvokeVerb(QStringLiteral("cut"));
+            cleared = true;
+        }
+        break;
+    case Qt::Key_F2:
+        if (node)
+            InvokeVerb(QStringLiteral("rename"));
+        break;
+    case Qt::Key_F5:
+        RefreshTree();
+        if (FShellLink)
+            FShellLink->RefreshViews(this);
+        break;
+    case Qt::Key_F10:
+    case Qt::Key_Menu:
+        // Cleared, or the control would ask for its own menu as well.
+        if ((Event.key() == Qt::Key_Menu || (modifiers & Qt::ShiftModifier)) && ShellContextMenu && node) {
+            QString verb;
+            ShowContextMenu(MenuPoint(*node), verb);
+            cleared = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return cleared || platform::TreeControl::keyDown(Event);
+}
+
+bool TZibShellTree::MouseDown(QMouseEvent& Event)
+{
+    const bool left = Event.button() == Qt::LeftButton;
+    if (left && Event.type() == QEvent::MouseButtonPress)
+        FSelectTimer->setInterval(ClickInterval);
+    if (platform::TreeControl::mouseDown(Event))
+        return true;
+    // Checkbox clicks come with the checkbox selection.
+    if (!left || Event.type() != QEvent::MouseButtonDblClick || !ShowsFiles())
+        return false;
+    TreeNode* node = nodeAt(Event.position().toPoint());
+    if (!node || node != selected() || !SelectObject(*node) || FBrowser->IsFolder())
+        return false; // folders expand and collapse as the control does it
+    InvokeVerb(QStringLiteral("default"));
+    return true;
+}
+
+// ---- Renaming in place -----------------------------------------------------------------
+
+void TZibShellTree::StartRename(TShellScout*)
+{
+    if (TreeNode* node = selected())
+        editText(*node);
+}
+
+bool TZibShellTree::CanEdit(TreeNode& Node)
+{
+    if (!platform::TreeControl::canEdit(Node))
+        return false;
+    if (!ItemOf(&Node))
+        return true;
+    // Renaming the top-level node would move the administrator's root.
+    return Node.parent() && SelectObject(Node) && FBrowser->CanRename();
+}
+
+bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
+{
+    TZibShellTreeItem* item = ItemOf(&Node);
+    if (!item || !platform::TreeControl::edited(Node, Text))
+        return false;
+    const QStringList files{GetNodePath(&Node)};
+    if (!SelectObject(Node))
+        return false;
+    QString newName = Text;
+    FBrowser->RenameObject(newName); // never replaces; refused names leave the old one
+    Text = newName;
+    Node.setText(newName);
+    if (const QString error = FBrowser->RenameError(); !error.isEmpty()) {
+        // Shown once the editor has closed: a dialog inside the editor's
+        // commit would let it close (and go) under the running commit.
+        QTimer::singleShot(0, this, [this, error] {
+            platform::MessageBox::error(this, QStringLiteral("Переименование"), error);
+        });
+    } else {
+        // The node's lists name the new item; its children are made afresh under it.
+        item->RelativeIDList = FBrowser->GetObjectIDList();
+        const IdListPtr folder = FBrowser->GetFolderIDList();
+        item->AbsoluteIDList = ConcatPidls(folder.get(), item->RelativeIDList.get());
+        const bool wasExpanded = Node.isExpanded();
+        const bool hasChildren = ShowsFiles() ? FBrowser->IsFolder() : FBrowser->HasSubFolders();
+        EmptyNode(Node);
+        Node.setHasChildren(hasChildren);
+        if (wasExpanded && hasChildren)
+            Expand(Node);
+        if (&Node == selected())
+            NotifyLink(&Node);
+    }
+    DoOperation(Operation(sopRename), files, newName);
+    return true;
+}
