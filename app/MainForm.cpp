@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -210,6 +211,28 @@ void TMainForm::LargeIconsButtonClick(QObject* Sender)
 {
     ShellList->SetThumbnails(false);
     ShellList->SetViewStyle(static_cast<TViewStyle>(Sender->property("Tag").toInt()));
+    ShowListStyle();
+}
+
+void TMainForm::TumbnailsButtonCick(QObject*)
+{
+    ShellList->SetThumbnails(true);
+    ShowListStyle();
+}
+
+void TMainForm::ShowListStyle()
+{
+    // Thumbnails are drawn in the icon style but have a button of their own.
+    QToolButton* down = TumbnailsButton;
+    if (!ShellList->Thumbnails()) {
+        switch (ShellList->ViewStyle()) {
+        case vsIcon: down = LargeIconsButton; break;
+        case vsSmallIcon: down = SmallIconsButton; break;
+        case vsList: down = IconListButton; break;
+        case vsReport: down = DetailsButton; break;
+        }
+    }
+    down->setChecked(true);
 }
 
 void TMainForm::ShellListSelectItem()

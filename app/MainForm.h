@@ -47,6 +47,8 @@ public:
     void About();
     void Exit1Click();
     void LargeIconsButtonClick(QObject* Sender);
+    // Thumbnails on; the list goes to large icons by itself.
+    void TumbnailsButtonCick(QObject* Sender);
     void ShellListSelectItem();
     // The link's OnChange while a root folder is configured: brings the
     // list back to the root whenever it shows a folder outside it.
@@ -93,6 +95,8 @@ private:
     void CreatePanes();
     void FormCreate();
     void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
+    // Pushes down the view button of the style the list shows.
+    void ShowListStyle();
 
     QString m_configPath;
     std::unique_ptr<platform::IniFile> m_configFile;

@@ -54,6 +54,7 @@ void TMainForm::CreatePanes()
 
     for (QToolButton* button : {LargeIconsButton, SmallIconsButton, IconListButton, DetailsButton})
         connect(button, &QToolButton::clicked, this, [this, button] { LargeIconsButtonClick(button); });
+    connect(TumbnailsButton, &QToolButton::clicked, this, [this] { TumbnailsButtonCick(TumbnailsButton); });
 
     // End of loading: the tree selects Computer and the list follows.
     ShellList->Loaded();

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the main window: the explorer under Xvfb,
-# rooted at a sample folder "Игры", captured once its drawing has settled.
-#   scripts/screenshot.sh [EXPLORER] [OUTPUT.png]
-# EXPLORER defaults to build-release/app/zavel-explorer (./scripts/run.sh builds it),
-# OUTPUT to docs/images/main-window.png.
+# Takes the README's pictures of the main window: the explorer under Xvfb,
+# rooted at a sample folder, captured once its drawing has settled.
+#   scripts/screenshot.sh [--thumbnails] [EXPLORER] [OUTPUT.png]
+# Plain: the folder "Игры", OUTPUT defaulting to docs/images/main-window.png.
+# --thumbnails: a folder "Фото" of pictures, the thumbnail button clicked,
+# OUTPUT defaulting to docs/images/thumbnails.png.
+# EXPLORER defaults to build-release/app/zavel-explorer (./scripts/run.sh builds it).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+thumbnails=""
+if [ "${1:-}" = "--thumbnails" ]; then
+  thumbnails=1
+  shift
+fi
 explorer="$(realpath "${1:-$here/build-release/app/zavel-explorer}")"
-output="$(realpath -m "${2:-$here/docs/images/main-window.png}")"
+default_output="$here/docs/images/main-window.png"
+[ -n "$thumbnails" ] && default_output="$here/docs/images/thumbnails.png"
+output="$(realpath -m "${2:-$default_output}")"
 
 work="$(mktemp -d)"
 xvfb=""
@@ -19,12 +28,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-games="$work/Игры"
-mkdir -p "$games/Counter-Strike/cstrike" "$games/Quake/id1" "$games/Сохранения/quake"
-echo "Добро пожаловать в клуб." >"$games/readme.txt"
-echo "Не удаляйте чужие сохранения." >"$games/правила клуба.txt"
+if [ -n "$thumbnails" ]; then
+  root="$work/Фото"
+  mkdir -p "$root/Турнир 2024"
+  convert -size 640x400 plasma:orange-red "$root/Закат.jpg"
+  convert -size 480x640 plasma:green-skyblue "$root/Лес.jpg"
+  convert -size 640x360 gradient:skyblue-navy "$root/Море.png"
+  convert -size 500x500 pattern:checkerboard -scale 400% "$root/Шахматы.png"
+  convert -size 600x400 plasma:fractal "$root/Клуб.jpg"
+  convert -size 640x480 radial-gradient:yellow-purple "$root/Неон.jpg"
+  echo "Фотографии с турниров клуба." >"$root/readme.txt"
+else
+  root="$work/Игры"
+  mkdir -p "$root/Counter-Strike/cstrike" "$root/Quake/id1" "$root/Сохранения/quake"
+  echo "Добро пожаловать в клуб." >"$root/readme.txt"
+  echo "Не удаляйте чужие сохранения." >"$root/правила клуба.txt"
+fi
 printf '[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=%s\n[Personalization]\nClubName=Клуб\n' \
-  "$games" >"$work/config.ini"
+  "$root" >"$work/config.ini"
 
 display=":$((90 + RANDOM % 400))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -46,6 +67,15 @@ for _ in $(seq 300); do
 done
 if [ -z "$window" ]; then
   echo "no window titled '$title' appeared"; cat "$work/explorer.log"; exit 1
+fi
+
+if [ -n "$thumbnails" ]; then
+  # The thumbnail button: 107 px from the left of the toolbar panel, which
+  # lies under the menu bar; y 40 is inside the button for any menu bar of
+  # 13 to 37 pixels.
+  sleep 1
+  xdotool mousemove --window "$window" 119 40 click 1
+  xdotool mousemove --window "$window" 600 10 # no hover highlight in the picture
 fi
 
 # Capture until two captures in a row agree: the window has finished drawing.

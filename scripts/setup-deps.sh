@@ -11,7 +11,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
 )
 
 missing=()

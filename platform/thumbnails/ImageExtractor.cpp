@@ -1,11 +1,9 @@
 #include "platform/thumbnails/ImageExtractor.h"
 
+#include "platform/thumbnails/PictureFile.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 
-#include <QFile>
 #include <QImageReader>
-
-#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -30,12 +28,12 @@ HRESULT ImageExtractor::getLocation(QSize size, std::uint32_t& flags)
     m_located = false;
     m_cached = QImage();
     m_size = size.isValid() && !size.isEmpty() ? size : QSize(64, 64);
-    struct stat st {};
-    if (m_path.isEmpty() || ::stat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    const thumbnails::PictureFile picture = thumbnails::openPictureFile(m_path);
+    if (!picture.file)
         return E_FAIL;
-    m_modified = st.st_mtim.tv_sec;
+    m_modified = picture.modified;
     m_cached = thumbnails::cachedThumbnail(m_path, m_modified, std::max(m_size.width(), m_size.height()));
-    if (m_cached.isNull() && QImageReader::imageFormat(QFile::decodeName(m_path)).isEmpty())
+    if (m_cached.isNull() && QImageReader::imageFormat(picture.file.get()).isEmpty())
         return E_FAIL; // not a picture this system can read
     if (!m_cached.isNull())
         flags |= IEIFLAG_CACHE;
@@ -55,7 +53,15 @@ HRESULT ImageExtractor::extract(QImage& out)
         return S_OK;
     }
 
-    QImageReader reader(QFile::decodeName(m_path));
+    // Opened again: the file may have changed since getLocation; whatever
+    // is there now must be a regular file, and a JPEG must be whole.
+    const thumbnails::PictureFile picture = thumbnails::openPictureFile(m_path);
+    if (!picture.file)
+        return E_FAIL;
+    QFile& file = *picture.file;
+    if (QImageReader::imageFormat(&file) == "jpeg" && !(thumbnails::jpegIsComplete(file) && file.seek(0)))
+        return E_FAIL;
+    QImageReader reader(&file);
     reader.setAllocationLimit(kAllocationLimitMB);
     reader.setAutoTransform(true);
     reader.setQuality(25); // a thumbnail needs no exact decode: JPEG takes its fast path

@@ -33,7 +33,6 @@ ListControl::ListControl(QWidget* parent)
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_listView);
     m_stack->addWidget(m_reportView);
-    m_iconCell = QSize(100, 2 + 32 + 4 + 2 * fontMetrics().height() + 4);
 
     m_model->fillItem = [this](ListItem& item) { loadItemInfo(item); };
     m_model->itemDeleting = [this](ListItem& item) { deleting(item); };
@@ -239,7 +238,7 @@ void ListControl::applyCellSizes()
     QSize cell;
     switch (m_style) {
     case ViewStyle::Icon:
-        cell = m_iconCell;
+        cell = iconSpacing();
         break;
     case ViewStyle::SmallIcon:
         cell = QSize(kSmallIconCellWidth, rowHeight());
@@ -253,12 +252,14 @@ void ListControl::applyCellSizes()
     m_delegate->setCellSize(cell);
     if (m_style != ViewStyle::Report) {
         m_listView->setGridSize(cell);
-        m_listView->setIconSize(m_delegate->layout() == ItemDelegate::Layout::IconAbove
-                                    ? (m_largeImages ? m_largeImages->iconSize() : QSize(32, 32))
-                                    : (m_smallImages ? m_smallImages->iconSize() : QSize(16, 16)));
+        m_appliedIconSize = m_delegate->layout() == ItemDelegate::Layout::IconAbove
+            ? (m_largeImages ? m_largeImages->iconSize() : QSize(32, 32))
+            : (m_smallImages ? m_smallImages->iconSize() : QSize(16, 16));
+        m_listView->setIconSize(m_appliedIconSize);
         m_listView->doItemsLayout();
     } else {
-        m_reportView->setIconSize(m_smallImages ? m_smallImages->iconSize() : QSize(16, 16));
+        m_appliedIconSize = m_smallImages ? m_smallImages->iconSize() : QSize(16, 16);
+        m_reportView->setIconSize(m_appliedIconSize);
         m_reportView->doItemsLayout();
     }
     activeView()->viewport()->update();
@@ -270,7 +271,7 @@ void ListControl::setSmallImages(ImageList* images)
         disconnect(m_smallImages, nullptr, this, nullptr);
     m_smallImages = images;
     if (images)
-        connect(images, &ImageList::changed, this, [this] { activeView()->viewport()->update(); });
+        connect(images, &ImageList::changed, this, &ListControl::imagesChanged);
     configureViews();
 }
 
@@ -280,7 +281,7 @@ void ListControl::setLargeImages(ImageList* images)
         disconnect(m_largeImages, nullptr, this, nullptr);
     m_largeImages = images;
     if (images)
-        connect(images, &ImageList::changed, this, [this] { activeView()->viewport()->update(); });
+        connect(images, &ImageList::changed, this, &ListControl::imagesChanged);
     configureViews();
 }
 
@@ -290,8 +291,29 @@ void ListControl::setStateImages(ImageList* images)
         disconnect(m_stateImages, nullptr, this, nullptr);
     m_stateImages = images;
     if (images)
-        connect(images, &ImageList::changed, this, [this] { activeView()->viewport()->update(); });
+        connect(images, &ImageList::changed, this, &ListControl::imagesChanged);
     configureViews();
+}
+
+void ListControl::imagesChanged()
+{
+    // Images come and go all the time (thumbnails arrive one by one); only
+    // a new size needs new cells.
+    const QSize shown = m_style == ViewStyle::Icon ? (m_largeImages ? m_largeImages->iconSize() : QSize(32, 32))
+                                                   : (m_smallImages ? m_smallImages->iconSize() : QSize(16, 16));
+    if (shown != m_appliedIconSize)
+        applyCellSizes();
+    else
+        activeView()->viewport()->update();
+}
+
+QSize ListControl::iconSpacing() const
+{
+    if (m_iconCell.isValid())
+        return m_iconCell;
+    // Room for the icon with a margin on each side, and two lines of caption below it.
+    const QSize icon = m_largeImages ? m_largeImages->iconSize() : QSize(32, 32);
+    return {std::max(100, icon.width() + 16), 2 + icon.height() + 4 + 2 * fontMetrics().height() + 4};
 }
 
 void ListControl::setIconSpacing(QSize cell)

@@ -93,8 +93,9 @@ public:
     ImageList* largeImages() const { return m_largeImages; }
     ImageList* stateImages() const { return m_stateImages; }
     // Cell of one item in the icon style (icons are arranged on this grid).
+    // Until it is set, the cell follows the large images' size.
     void setIconSpacing(QSize cell);
-    QSize iconSpacing() const { return m_iconCell; }
+    QSize iconSpacing() const;
     // Width of one column of items in the list style.
     void setListColumnWidth(int width);
 
@@ -152,6 +153,7 @@ protected:
 private:
     void configureViews();
     void applyCellSizes();
+    void imagesChanged();
     void mirrorSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void mirrorCurrent(const QModelIndex& current, const QModelIndex& previous);
     void restoreAfterReset();
@@ -175,7 +177,8 @@ private:
     QPointer<ImageList> m_largeImages;
     QPointer<ImageList> m_stateImages;
     ViewStyle m_style = ViewStyle::Report;
-    QSize m_iconCell;
+    QSize m_iconCell; // invalid: follow the large images
+    QSize m_appliedIconSize;
     int m_listColumnWidth = 220;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -137,6 +137,39 @@ TEST_F(Panes, ViewButtonsSwitchTheListStyle)
     }
 }
 
+TEST_F(Panes, ThumbnailButtonShowsPicturesAndTheViewButtonsFollowTheList)
+{
+    QImage blue(120, 90, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    world.tree.folder(QStringLiteral("vol/pics"));
+    ASSERT_TRUE(blue.save(world.tree.path(QStringLiteral("vol/pics/photo.png"))));
+    auto form = start("[Security]\nAccesedPath=" + QFile::encodeName(dir(QStringLiteral("vol/pics"))) + "\n");
+    form->resize(900, 600);
+    form->show();
+    TZibShellList& list = *form->ShellList;
+    ASSERT_TRUE(waitUntil([&] { return list.count() == 1; }));
+
+    QTest::mouseClick(form->DetailsButton, Qt::LeftButton);
+    ASSERT_EQ(list.ViewStyle(), vsReport);
+    QTest::mouseClick(form->TumbnailsButton, Qt::LeftButton);
+    EXPECT_TRUE(list.Thumbnails());
+    EXPECT_EQ(list.ViewStyle(), vsIcon) << "the list went to large icons by itself";
+    EXPECT_TRUE(form->TumbnailsButton->isChecked());
+    for (QToolButton* other : {form->LargeIconsButton, form->SmallIconsButton, form->IconListButton, form->DetailsButton})
+        EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        list.grab();
+        const platform::ListItem* photo = list.item(0);
+        return photo && list.largeImages()->pixmap(photo->imageIndex()).toImage().pixelColor(40, 30) == QColor(Qt::blue);
+    })) << "the picture replaces the placeholder";
+
+    QTest::mouseClick(form->LargeIconsButton, Qt::LeftButton);
+    EXPECT_FALSE(list.Thumbnails());
+    EXPECT_EQ(list.ViewStyle(), vsIcon);
+    EXPECT_TRUE(form->LargeIconsButton->isChecked());
+    EXPECT_FALSE(form->TumbnailsButton->isChecked());
+}
+
 TEST_F(Panes, SelectionCountGoesToTheStatusBar)
 {
     world.tree.file(QStringLiteral("vol/sub/a.txt"));

@@ -296,7 +296,7 @@ bool TZibShellList::Populate()
     {
         const UpdateBatch batch(*this);
         clear();
-        FThumbnailImages->clear();
+        ClearThumbnails();
         CreateColumns();
         if (OnCreateColumns)
             OnCreateColumns(this);
@@ -363,9 +363,19 @@ void TZibShellList::AddParentItem(const QString& Caption)
 void TZibShellList::LoadItemInfo(ListItem& Item)
 {
     const auto* record = Item.dataAs<TZibShellListItem>();
-    // The parent-folder item was given everything it shows when it was added.
-    if (!record || record->IsParentItem)
+    if (!record)
         return;
+    // The parent-folder item was given everything it shows when it was
+    // added, but for its thumbnail: the picture of the folder shown.
+    if (record->IsParentItem) {
+        if (ShowsThumbnails()) {
+            FBrowser->SetObjectIDList(nullptr);
+            const int image = FBrowser->GetIconIndex();
+            FSystemImages->Sync(image);
+            LoadThumbnail(Item, image, nullptr);
+        }
+        return;
+    }
     FBrowser->SetObjectIDList(record->RelativeIDList.get());
 
     // Columns a handler of OnCreateColumns added have no engine column;
@@ -376,11 +386,14 @@ void TZibShellList::LoadItemInfo(ListItem& Item)
             Item.addSubItem(FBrowser->GetDetailsText(FColumnMap[i], false));
     }
 
-    // In the icon style with thumbnails the thumbnail view supplies the
-    // picture; until it does, items show their icons there too.
+    // In the icon style with thumbnails the item shows a placeholder with
+    // its large icon until its picture arrives.
     const int image = FBrowser->GetIconIndex();
     FSystemImages->Sync(image);
-    Item.setImageIndex(image);
+    if (ShowsThumbnails())
+        LoadThumbnail(Item, image, record->RelativeIDList.get());
+    else
+        Item.setImageIndex(image);
 
     if (FShellLink && FCheckboxes)
         Item.setStateIndex(CheckStateOf(*record));

@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+#include <QIcon>
+
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,6 +31,8 @@ class QTimer;
 class TShellScout;
 class TZibShellChangeNotifier;
 class TZibSystemImageLists;
+class TZibThumbnailPool;
+struct TZibThumbnailRequest;
 
 namespace platform {
 class ShellFolder;
@@ -129,8 +135,9 @@ public:
     void SetShowParentFolder(bool Value);
     TZibShellShowOptions ShowOptions() const { return FShowOptions; }
     void SetShowOptions(TZibShellShowOptions Value);
+    // Pictures of the items' contents in the icon style (see ZibShellListThumbnails.cpp).
     bool Thumbnails() const { return FThumbnails; }
-    void SetThumbnails(bool Value) { FThumbnails = Value; }
+    void SetThumbnails(bool Value);
     TViewStyle ViewStyle() const;
     void SetViewStyle(TViewStyle Value);
     bool CreateLinkOnDrop() const { return FCreateLinkOnDrop; }
@@ -141,6 +148,9 @@ public:
     void SetCheckboxes(bool Value);
     int ThumbnailHeight() const;
     int ThumbnailWidth() const;
+    // A new size empties the thumbnail images until the next population.
+    void SetThumbnailHeight(int Value);
+    void SetThumbnailWidth(int Value);
 
     // ---- Events
     TOnAddItem OnAddItem;
@@ -206,6 +216,9 @@ public:
     void DragLeave();
     platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
+    // The workers that extract the thumbnails (made on first use).
+    TZibThumbnailPool& ThumbnailPool();
+
     void SortByColumn(int Index);
     void SortItems();
     void UpdateSortArrows();
@@ -237,6 +250,9 @@ protected:
     // The reactions to the views' own messages; true when the message was handled.
     bool ViewMessage(platform::ViewMessageEvent& Message);
     void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
+    // A thumbnail request came back: its picture replaces the placeholder
+    // when it is still wanted.
+    void ThumbnailDone(TZibThumbnailRequest& Request);
 
     TShellScout& Browser() const { return *FBrowser; }
 
@@ -257,12 +273,24 @@ private:
     // Opens the folder the engine now stands at: the items, and the link.
     void ShowEnteredFolder(bool LinkFirst);
 
+    // Thumbnails: the placeholder and the request for an item (Relative
+    // null: the folder itself, for the parent-folder item).
+    bool ShowsThumbnails() const;
+    void LoadThumbnail(platform::ListItem& Item, int IconIndex, PCItemIDList Relative);
+    QIcon ThumbnailPlaceholder(int IconIndex);
+    void ResizeThumbnails(QSize Size);
+    void ClearThumbnails();
+    void DropThumbnailRequests();
+
     static constexpr int MaxColumns = 256;
 
     bool FLoading = false;
     TShellScout* FBrowser;
     TZibSystemImageLists* FSystemImages;
     platform::ImageList* FThumbnailImages;
+    TZibThumbnailPool* FThumbnailPool = nullptr;
+    std::uint64_t FThumbnailGeneration = 0; // results asked for in an earlier one are discarded
+    QHash<int, QIcon> FThumbnailPlaceholders; // by icon index, at the current size
     QTimer* FRefreshTimer;
     TZibShellChangeNotifier* FNotifier;
     QPointer<TZibShellLink> FShellLink;

@@ -150,6 +150,7 @@ void TZibShellList::ClearAfterFailedBinding()
     FRefreshTimer->stop();
     FNotifier->Deregister();
     clear();
+    ClearThumbnails();
 }
 
 bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)

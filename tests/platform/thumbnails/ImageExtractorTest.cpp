@@ -134,8 +134,53 @@ TEST_F(Thumbnails, BadPicturesGiveNothingOrSomethingSmall)
         const QImage image = thumbnail(QString::fromLatin1(name), {100, 100});
         EXPECT_TRUE(image.isNull() || (image.width() <= 100 && image.height() <= 100)) << name;
     }
-    for (const char* none : {"empty.jpg", "garbage.jpg", "text.png", "huge.png", "folder.png", "missing.png"})
+    for (const char* none : {"empty.jpg", "garbage.jpg", "text.png", "truncated.jpg", "huge.png", "folder.png",
+                             "missing.png"})
         EXPECT_TRUE(thumbnail(QString::fromLatin1(none), {100, 100}).isNull()) << none;
+}
+
+TEST_F(Thumbnails, AJpegCountsOnlyWhenItReachesItsEnd)
+{
+    QImage detailed(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * y) & 0xFF));
+    const QByteArray baseline = encoded(detailed, "jpg");
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(detailed));
+    }
+    QByteArray trailer; // what some phones append after the picture: bytes of any kind
+    for (int i = 0; i < 70000; ++i)
+        trailer += char(i % 7 == 0 ? 0xFF : (i * 37) & 0xFF);
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool picture;
+    } cases[] = {
+        {"baseline.jpg", baseline, true},
+        {"progressive.jpg", progressive, true},
+        {"with-trailer.jpg", baseline + trailer, true},
+        {"cut-in-data.jpg", baseline.left(baseline.size() - 100), false},
+        {"cut-progressive.jpg", progressive.left(progressive.size() * 2 / 3), false},
+        {"cut-in-headers.jpg", baseline.left(300), false},
+        {"no-end-marker.jpg", baseline.chopped(2), false},
+    };
+    for (const auto& c : cases) {
+        tree.file(QString::fromLatin1(c.name), c.content);
+        EXPECT_EQ(!thumbnail(QString::fromLatin1(c.name), {100, 100}).isNull(), c.picture) << c.name;
+    }
+}
+
+TEST_F(Thumbnails, AFifoIsNeverOpenedForReading)
+{
+    // Opening a fifo for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe.jpg"))).constData(), 0644), 0);
+    EXPECT_TRUE(thumbnail(QStringLiteral("pipe.jpg"), {100, 100}).isNull());
 }
 
 TEST_F(Thumbnails, TheCacheServesWhileItsModificationTimeMatches)

@@ -204,6 +204,37 @@ TEST(ListControlStyles, SwitchingStylesKeepsItemsSelectionAndFocus)
     EXPECT_TRUE(list.item(1)->isSelected());
 }
 
+TEST(ListControlStyles, IconCellsFollowTheLargeImagesUntilSpacingIsSet)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    ImageList pictures(QSize(100, 100));
+    fillImages(small, 1);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.setViewStyle(ViewStyle::Icon);
+    fill(list, 3);
+    ASSERT_TRUE(showAndSettle(list));
+    const QSize iconCell = list.iconSpacing();
+    EXPECT_EQ(iconCell.width(), 100);
+
+    list.setLargeImages(&pictures);
+    const QSize pictureCell = list.iconSpacing();
+    EXPECT_GE(pictureCell.width(), 100 + 8);
+    EXPECT_EQ(pictureCell.height() - iconCell.height(), 100 - 32);
+    EXPECT_GE(list.itemRect(*list.item(0)).height(), pictureCell.height() - 1);
+
+    pictures.setIconSize(QSize(150, 100)); // a new size lays the items out again
+    EXPECT_EQ(list.iconSpacing().width(), 150 + 16);
+    list.grab();
+    EXPECT_GE(list.itemRect(*list.item(0)).width(), 150);
+    EXPECT_GT(list.itemRect(*list.item(1)).left(), list.itemRect(*list.item(0)).left() + 150);
+
+    list.setIconSpacing(QSize(80, 90));
+    EXPECT_EQ(list.iconSpacing(), QSize(80, 90));
+}
+
 TEST(ListControlSelection, NotificationsForClicksAndProgrammaticChanges)
 {
     ListControl list;
