@@ -298,7 +298,6 @@ bool TZibShellTree::MouseDown(QMouseEvent& Event)
         FSelectTimer->setInterval(ClickInterval);
     if (platform::TreeControl::mouseDown(Event))
         return true;
-    // Checkbox clicks come with the checkbox selection.
     if (!left || Event.type() != QEvent::MouseButtonDblClick || !ShowsFiles())
         return false;
     TreeNode* node = nodeAt(Event.position().toPoint());

@@ -336,6 +336,8 @@ TEST_F(TreeCommands, TheTopLevelNodeIsNeverRenamedCutOrDeleted)
     key(Qt::Key_F2);
     EXPECT_FALSE(tree->isEditing());
     EXPECT_FALSE(tree->InvokeVerb(QStringLiteral("rename")));
+    EXPECT_FALSE(tree->editText(*top())); // nor by a click on it
+    EXPECT_FALSE(tree->isEditing());
     key(Qt::Key_Delete);
     key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(top()->isCut());
