@@ -16,6 +16,7 @@ class QToolButton;
 class TZibShellLink;
 class TZibShellList;
 class TZibShellTree;
+class TZibFileOperation;
 
 namespace platform {
 class IniFile;
@@ -54,10 +55,21 @@ public:
     // list back to the root whenever it shows a folder outside it.
     void KeepListInRoot();
 
+    // File commands of the toolbar and the popup menu.
+    void ParentButtonClick();
+    void CutButtonClick();
+    void CopyButtonClick();
+    void PasteButtonClick();
+    void DeleteButtonClick();
+    void RenameButtonClick();
+    void NewFolderButtonClick();
+
     // The panes and the link that keeps them in step.
     TZibShellLink* ZibShellLink = nullptr;
     TZibShellTree* ShellTree = nullptr;
     TZibShellList* ShellList = nullptr;
+    // A file operation described by properties; no command uses it.
+    TZibFileOperation* ZibFileOperation1 = nullptr;
 
     // Toolbar buttons, left to right.
     QToolButton* LargeIconsButton = nullptr;
@@ -93,6 +105,10 @@ private:
     void CreateToolbar();
     void CreateMenus();
     void CreatePanes();
+    void ConnectFileCommands();
+    // Runs Command in the list when it has the focus, then in the tree when
+    // it has; nothing when neither has.
+    void CommandToFocusedPane(const QString& Command);
     void FormCreate();
     void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
     // Pushes down the view button of the style the list shows.

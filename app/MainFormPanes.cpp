@@ -1,6 +1,8 @@
 // The two panes and their link, with the settings of the window's design.
 #include "app/MainForm.h"
 
+#include "platform/core/PopupMenu.h"
+#include "services/fileop/ZibFileOperation.h"
 #include "views/list/ZibShellList.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
@@ -49,12 +51,16 @@ void TMainForm::CreatePanes()
     for (platform::ItemControl* pane : {static_cast<platform::ItemControl*>(ShellTree),
                                         static_cast<platform::ItemControl*>(ShellList)}) {
         connect(pane, &platform::ItemControl::contextMenuRequested, this,
-                [this, pane](QPoint pos, bool) { PopupMenu->popup(pane->mapToGlobal(pos)); });
+                [this, pane](QPoint pos, bool) { platform::PopupMenu::exec(*PopupMenu, pane->mapToGlobal(pos)); });
     }
 
     for (QToolButton* button : {LargeIconsButton, SmallIconsButton, IconListButton, DetailsButton})
         connect(button, &QToolButton::clicked, this, [this, button] { LargeIconsButtonClick(button); });
     connect(TumbnailsButton, &QToolButton::clicked, this, [this] { TumbnailsButtonCick(TumbnailsButton); });
+
+    ConnectFileCommands();
+    ZibFileOperation1 = new TZibFileOperation(this);
+    ZibFileOperation1->Options = 0;
 
     // End of loading: the tree selects Computer and the list follows.
     ShellList->Loaded();

@@ -1,0 +1,259 @@
+// The window's file commands from the toolbar, the popup menu and the
+// keyboard, sent to the focused pane only, through the real verbs on a
+// temporary world. Runs headless, and again in a real X server (Xvfb).
+#include "app/MainForm.h"
+#include "platform/clipboard/FileMimeData.h"
+#include "platform/core/Application.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/PopupMenu.h"
+#include "shell/PathHelpers.h"
+#include "shell/ShellGlobals.h"
+#include "tests/platform/namespace/NamespaceTree.h"
+#include "tests/support/EventLoopWait.h"
+#include "views/list/ZibShellList.h"
+#include "views/link/ZibShellLink.h"
+#include "views/tree/ZibShellTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Application::instance()->clearTerminationRequest();
+        world.tree.file(QStringLiteral("vol/Games/a.txt"), "a");
+        world.tree.file(QStringLiteral("vol/Games/b.txt"), "b");
+        world.tree.file(QStringLiteral("vol/Games/saves/s1.sav"), "s");
+        world.tree.folder(QStringLiteral("vol/Games/maps"));
+        world.tree.folder(QStringLiteral("vol/outside"));
+        world.tree.symlink(QStringLiteral("vol/Games/escape"), world.tree.path(QStringLiteral("vol/outside")));
+        platform::VerbEnvironment& verbs = engine.verbEnvironment();
+        verbs.homeTrash = world.bytes(QStringLiteral("home/.local/share/Trash"));
+        verbs.progressDelayMs = 60000;
+        verbs.open = [](const QByteArray&, QString&) { return true; };
+        root = dir(QStringLiteral("vol/Games"));
+        const QString file = world.tree.file(QStringLiteral("config.ini"),
+                                             "[Security]\nShowFiles=0\nAccesedPath=" + QFile::encodeName(root) + "\n");
+        form = std::make_unique<TMainForm>(file);
+        form->resize(900, 600);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return form->ShellList->Path() == root && form->ShellList->count() >= 4; }));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        platform::fileclipboard::clear();
+        platform::Application::instance()->setHintHandler({});
+    }
+
+    QString dir(const QString& relative) const { return world.tree.path(relative) + u'/'; }
+    bool exists(const QString& relative) const { return QFileInfo::exists(world.tree.path(relative)); }
+    platform::ListItem* listItem(const QString& caption) const
+    {
+        for (int i = 0; i < form->ShellList->count(); ++i) {
+            if (form->ShellList->item(i)->caption() == caption)
+                return form->ShellList->item(i);
+        }
+        return nullptr;
+    }
+    bool focusList()
+    {
+        form->ShellList->activeView()->setFocus();
+        return waitUntil([&] { return form->ShellList->isAncestorOf(QApplication::focusWidget()); });
+    }
+    bool focusTree()
+    {
+        form->ShellTree->activeView()->setFocus();
+        return waitUntil([&] { return form->ShellTree->isAncestorOf(QApplication::focusWidget()); });
+    }
+    void selectInList(const QString& caption)
+    {
+        form->ShellList->clearSelection();
+        platform::ListItem* item = listItem(caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        item->setSelected(true);
+        item->setFocused(true);
+    }
+    void selectInTree(const QString& folder)
+    {
+        form->ShellTree->SetSelectedFolder(folder);
+        ASSERT_TRUE(waitUntil([&] { return AddBackslash(form->ShellTree->SelectedFolder()) == AddBackslash(folder); }));
+    }
+    void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // Opens the popup menu over the focused pane and chooses `caption`
+    // in the real menu.
+    void fromPopupMenu(platform::ItemControl* pane, const QString& caption)
+    {
+        QTimer::singleShot(200, [caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* action = platform::findMenuAction(*menu, caption);
+            if (action && !action->menu()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+            // A sub-menu: open it, then choose its first entry.
+            for (QAction* item : menu->actions()) {
+                if (item->menu() && platform::findMenuAction(*item->menu(), caption)) {
+                    menu->setActiveAction(item);
+                    item->menu()->popup(menu->mapToGlobal(menu->actionGeometry(item).topRight()));
+                    QTimer::singleShot(200, [sub = item->menu(), caption] {
+                        QAction* inSub = platform::findMenuAction(*sub, caption);
+                        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(inSub).center());
+                    });
+                }
+            }
+        });
+        QWidget* view = pane->activeView()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(view, &event);
+    }
+
+    NamespaceTree world;
+    ShellEngine engine{world.places()};
+    QString root;
+    std::unique_ptr<TMainForm> form;
+    bool answerYes = true;
+    QStringList messages;
+    platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& request) {
+        messages << request.text;
+        if (!request.askYesNo)
+            return platform::MessageBox::Button::Ok;
+        return answerYes ? platform::MessageBox::Button::Yes : platform::MessageBox::Button::No;
+    }};
+};
+
+TEST_F(WindowCommands, ToolbarCommandsGoToTheFocusedPaneOnly)
+{
+    // The tree stands at the root (its top-level node, which no command
+    // deletes); the list shows the root.
+    selectInList(QStringLiteral("a.txt"));
+    form->ParentButton->setFocusPolicy(Qt::StrongFocus);
+    form->ParentButton->setFocus(); // neither pane
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == form->ParentButton; }));
+    click(form->DeleteButton);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/a.txt")));
+
+    ASSERT_TRUE(focusList());
+    selectInList(QStringLiteral("a.txt"));
+    click(form->DeleteButton);
+    EXPECT_FALSE(exists(QStringLiteral("vol/Games/a.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/maps")));
+    EXPECT_EQ(form->ShellList->Path(), root);
+
+    // With the tree focused the same button goes to the tree's folder.
+    selectInTree(dir(QStringLiteral("vol/Games/maps")));
+    ASSERT_TRUE(focusTree());
+    click(form->DeleteButton);
+    EXPECT_TRUE(waitUntil([&] { return !exists(QStringLiteral("vol/Games/maps")); }));
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/b.txt")));
+    // Both panes follow.
+    EXPECT_TRUE(waitUntil([&] { return listItem(QStringLiteral("a.txt")) == nullptr; }));
+}
+
+TEST_F(WindowCommands, DeleteFromThePopupMenuOnTheTreeDeletesTheTreesFolder)
+{
+    selectInTree(dir(QStringLiteral("vol/Games/maps")));
+    ASSERT_TRUE(focusTree());
+    fromPopupMenu(form->ShellTree, QStringLiteral("Удалить"));
+    ASSERT_TRUE(waitUntil([&] { return !exists(QStringLiteral("vol/Games/maps")); }));
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/a.txt")));
+    EXPECT_TRUE(waitUntil([&] { return listItem(QStringLiteral("maps")) == nullptr; }));
+}
+
+TEST_F(WindowCommands, CopyPasteCutAndNewFolderFromToolbarMenuAndKeys)
+{
+    ASSERT_TRUE(focusList());
+    selectInList(QStringLiteral("a.txt"));
+    click(form->CopyButton);
+    selectInList(QStringLiteral("saves"));
+    fromPopupMenu(form->ShellList, QStringLiteral("Вставить"));
+    ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/saves/a.txt")); }));
+
+    selectInList(QStringLiteral("b.txt"));
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(listItem(QStringLiteral("b.txt"))->isCut());
+    selectInList(QStringLiteral("maps"));
+    click(form->PasteButton);
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/maps/b.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/Games/b.txt")));
+    EXPECT_TRUE(waitUntil([&] { return listItem(QStringLiteral("b.txt")) == nullptr; }));
+
+    // A new folder always goes into the list's folder, even from the tree.
+    ASSERT_TRUE(focusTree());
+    click(form->NewFolderButton);
+    EXPECT_TRUE(QFileInfo(world.tree.path(QStringLiteral("vol/Games/Новая папка"))).isDir());
+    ASSERT_TRUE(waitUntil([&] { return listItem(QStringLiteral("Новая папка")) != nullptr; }));
+    EXPECT_TRUE(form->ShellList->isEditing());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Сохранения"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/Сохранения")); }));
+    // The tree follows without F5.
+    EXPECT_TRUE(waitUntil([&] {
+        form->ShellTree->SetSelectedFolder(dir(QStringLiteral("vol/Games/Сохранения")));
+        return AddBackslash(form->ShellTree->SelectedFolder()) == dir(QStringLiteral("vol/Games/Сохранения"));
+    }));
+}
+
+TEST_F(WindowCommands, RenameFromTheToolbarEditsInPlace)
+{
+    ASSERT_TRUE(focusList());
+    selectInList(QStringLiteral("a.txt"));
+    click(form->RenameButton);
+    ASSERT_TRUE(form->ShellList->isEditing());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("c.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/c.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/Games/a.txt")));
+}
+
+TEST_F(WindowCommands, NothingClimbsAboveTheRoot)
+{
+    ASSERT_TRUE(focusList());
+    key(Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->ShellList->Path(), root);
+    click(form->ParentButton);
+    QTest::qWait(300); // the tree's report timer
+    EXPECT_EQ(form->ShellList->Path(), root);
+    EXPECT_EQ(AddBackslash(form->ShellTree->SelectedFolder()), root);
+
+    // A shortcut that leads outside is entered and the list comes back.
+    selectInList(QStringLiteral("escape"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return form->ShellList->Path() == root; }));
+
+    // Below the root, the parent button goes up one level and no further.
+    selectInTree(dir(QStringLiteral("vol/Games/saves")));
+    click(form->ParentButton);
+    EXPECT_TRUE(waitUntil([&] { return AddBackslash(form->ShellTree->SelectedFolder()) == root; }));
+    click(form->ParentButton);
+    QTest::qWait(300);
+    EXPECT_EQ(AddBackslash(form->ShellTree->SelectedFolder()), root);
+}
+
+} // namespace
