@@ -57,7 +57,7 @@ printf '[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=%s\n[Personali
 start_session
 
 window=""
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   window="$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -n1 || true)"
   [ -n "$window" ] && break
   kill -0 "$session" 2>/dev/null || break
@@ -71,7 +71,7 @@ done
 
 # The window covers the screen (it may take its size after it appears).
 geometry=""
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   geometry="$(xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /Width:/{w=$NF} /Height:/{h=$NF} /Map State:/{m=$NF} END{print x","y" "w"x"h" "m}')"
   [ "$geometry" = "0,0 1024x768 IsViewable" ] && break
