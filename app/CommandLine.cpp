@@ -2,6 +2,8 @@
 
 #include "platform/core/ExecutablePath.h"
 
+#include <QFileInfo>
+
 CommandLine parseCommandLine(const QStringList& arguments)
 {
     CommandLine result;
@@ -21,15 +23,30 @@ CommandLine parseCommandLine(const QStringList& arguments)
                 result.error = QStringLiteral("--config needs a file name");
                 return result;
             }
+        } else if (arg == QLatin1String("--fullscreen")) {
+            result.fullScreen = true;
         }
         // Anything else is left to Qt (-platform, -style …) or ignored.
     }
     return result;
 }
 
-QString configFilePath(const CommandLine& commandLine)
+ConfigLocations defaultConfigLocations()
+{
+    return {platform::executableDirectory() + QStringLiteral("config.ini"),
+            QStringLiteral(ZAVEL_INSTALLED_CONFIG_FILE)};
+}
+
+QString configFilePath(const CommandLine& commandLine, const ConfigLocations& locations)
 {
     if (!commandLine.configPath.isEmpty())
         return commandLine.configPath;
-    return platform::executableDirectory() + QStringLiteral("config.ini");
+    if (QFileInfo(locations.besideExecutable).isFile())
+        return locations.besideExecutable;
+    // A file the visitor's account cannot read counts as missing, so the
+    // administrator sees the same write error as for no file at all.
+    const QFileInfo installed(locations.installed);
+    if (installed.isFile() && installed.isReadable())
+        return locations.installed;
+    return locations.besideExecutable;
 }

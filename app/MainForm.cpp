@@ -132,7 +132,8 @@ void TMainForm::setStatusText(const QString& text)
 
 void TMainForm::FormCreate()
 {
-    // 1. The configuration file beside the executable.
+    // 1. The configuration file: beside the executable, the installed one
+    // or the one named on the command line (configFilePath chose it).
     m_configFile = std::make_unique<platform::IniFile>(m_configPath);
 
     // 2. A missing file is written with the default values, in this order.

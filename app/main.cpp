@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/FullScreen.h"
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
@@ -30,6 +31,9 @@ int main(int argc, char* argv[])
     if (application.terminated())
         return application.exitCode();
 
-    mainForm.show();
+    if (commandLine.fullScreen)
+        showCoveringTheScreen(mainForm);
+    else
+        mainForm.show();
     return qtApplication.exec();
 }

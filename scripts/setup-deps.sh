@@ -3,6 +3,9 @@
 # Runs as root, or through sudo when started by another user. Installs only what is missing.
 set -euo pipefail
 
+# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian and appstream build and
+# check the Debian package; libx11-dev lets a test close a window the way a
+# window manager's close button does.
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 packages=(
@@ -11,7 +14,8 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdotool
+  xvfb xauth x11-utils imagemagick xdotool libx11-dev
+  dpkg-dev lintian appstream
 )
 
 missing=()

@@ -72,6 +72,15 @@ TEST_F(StartUp, MissingFileIsWrittenWithTheFourDefaultsInOrder)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(StartUp, PackagedFileHoldsWhatAMissingFileIsWrittenWith)
+{
+    const QString config = tree.path(QStringLiteral("config.ini"));
+    start(config);
+    const QByteArray packaged = readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG));
+    ASSERT_FALSE(packaged.isEmpty());
+    EXPECT_EQ(packaged, readAll(config));
+}
+
 TEST_F(StartUp, ExistingFileIsNeverRewrittenEvenWithKeysMissing)
 {
     const QByteArray content = "; club settings\n[Security]\nShowFiles=0\n";
