@@ -312,7 +312,8 @@ TreeNode* TZibShellTree::AddFolderNode(TreeNode* Parent)
             return nullptr;
         }
     }
-    // Check states come with the checkbox selection.
+    if (CheckBoxes && FShellLink)
+        node.setStateIndex(FShellLink->SelectionList()->GetIDListState(ItemOf(&node)->AbsoluteIDList.get()));
     return &node;
 }
 
@@ -490,12 +491,6 @@ void TZibShellTree::SetFilter(const QString& Value)
 {
     FBrowser->SetFilter(Value);
     RefreshTree();
-}
-
-void TZibShellTree::SetOleDragDrop(bool Value)
-{
-    // Registering as a drop target comes with drag and drop.
-    FOleDragDrop = Value;
 }
 
 QString TZibShellTree::GetNodePath(const TreeNode* Node) const
@@ -825,6 +820,8 @@ bool TZibShellTree::event(QEvent* event)
         break;
     case WM_SHELLVIEW_CHANGED:
         RefreshSelected();
+        if (CheckBoxes) // another view's ticks show here too
+            UpdateDescendantStates(firstNode());
         break;
     case WM_SHELLVIEW_GOUP:
         GoUp();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dragdrop/DropTarget.h"
 #include "platform/widgets/TreeControl.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellGlobals.h"
@@ -17,6 +18,11 @@
 #include <memory>
 
 class QMenu;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QTimer;
 class TShellScout;
 
@@ -97,7 +103,13 @@ public:
     bool ShellContextMenu = true;
     bool ExpandOnSelected = false;
     bool CreateLinkOnDrop = false;
-    bool CheckBoxes = false; // the checkbox selection comes later
+    // Check boxes before the nodes, from the link's selection list.
+    bool CheckBoxes = false;
+    void SetCheckBoxes(bool Value);
+    // The state images of Node and its ancestors (below the top-level node) …
+    void UpdateAncestorStates(platform::TreeNode* Node);
+    // … and of Node and, while open, everything below it.
+    void UpdateDescendantStates(platform::TreeNode* Node);
 
     TOnAddNode OnAddFolder;
     TOnOperation OnOperation;
@@ -114,6 +126,18 @@ public:
     void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
     // The engine's OnRename: begins editing the selected node's text.
     void StartRename(TShellScout* Sender);
+
+    // ---- Drag and drop
+    // Starts a drag of Node's folder (0 left, 1 right, 2 middle button);
+    // the top-level node is never dragged.
+    void DragNode(platform::TreeNode* Node, int Button);
+    // Starts a drag of FDragNode's folder.
+    void BeginOleDrag(int Button);
+    // The drop's steps; `Effect` comes in as what the source allows.
+    platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
+    platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
+    void DragLeave();
+    platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // ---- Operations
     // Adds a child of Parent for the engine's current object (the engine is
@@ -153,6 +177,13 @@ protected:
     bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
     bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
     bool event(QEvent* event) override;
+    void beginDrag(Qt::MouseButton Button) override;
+    // A node that goes during a drag is forgotten as its target or source.
+    void deleting(platform::TreeNode& Node) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
     // The key table; true when the key is cleared (the control does not act on it again).
     bool KeyDown(QKeyEvent& Event);
@@ -198,6 +229,7 @@ private:
     // The selected node when it is still the node of Absolute (an event
     // loop ran since), else nullptr.
     platform::TreeNode* StillSelected(PCItemIDList Absolute) const;
+    void ToggleCheck(platform::TreeNode& Node);
     // Refreshes the selected node after a paste and reports it.
     void ReportPaste(const QStringList* ClipFiles);
 
@@ -213,6 +245,16 @@ private:
     QString FRootedAtFileSystemFolder;
     TZibShellShowOptions FShowOptions = 0;
     bool FOleDragDrop = true;
+    // Drag and drop
+    const QMimeData* FDragData = nullptr;
+    std::unique_ptr<platform::DropTarget> FNodeTarget;
+    platform::TreeNode* FDropNode = nullptr;
+    platform::TreeNode* FDragNode = nullptr; // while a drag of it starts and runs
+    unsigned FLastEffect = 0;
+    unsigned FDragButton = 0;
+    qint64 FScrollTick = 0;
+    qint64 FExpandTick = 0;
+    platform::ImageList* FOwnStateImages = nullptr;
 
     bool FLoading = true;
     bool FExpandAnyLevel = true;

@@ -5,6 +5,8 @@
 #include "views/tree/ZibShellTree.h"
 
 #include "platform/core/MessageBox.h"
+#include "platform/core/WaitCursor.h"
+#include "views/common/ZibSelectionStateImageList.h"
 #include "shell/ShellScout.h"
 #include "views/common/PasteReport.h"
 #include "views/link/ZibShellLink.h"
@@ -298,6 +300,13 @@ bool TZibShellTree::MouseDown(QMouseEvent& Event)
         FSelectTimer->setInterval(ClickInterval);
     if (platform::TreeControl::mouseDown(Event))
         return true;
+    if (left && Event.type() == QEvent::MouseButtonPress && CheckBoxes && FShellLink && stateImages()) {
+        TreeNode* node = nodeAt(Event.position().toPoint());
+        if (node && ItemOf(node) && nodeRect(*node, platform::ItemRect::StateIcon).contains(Event.position().toPoint())) {
+            ToggleCheck(*node);
+            return true;
+        }
+    }
     if (!left || Event.type() != QEvent::MouseButtonDblClick || !ShowsFiles())
         return false;
     TreeNode* node = nodeAt(Event.position().toPoint());
@@ -359,4 +368,62 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
     }
     DoOperation(Operation(sopRename), files, newName);
     return true;
+}
+
+// ---- Checkboxes ---------------------------------------------------------------------------
+
+void TZibShellTree::SetCheckBoxes(bool Value)
+{
+    CheckBoxes = Value;
+    if (!Value && FOwnStateImages) {
+        setStateImages(nullptr);
+        delete FOwnStateImages;
+        FOwnStateImages = nullptr;
+    } else if (Value && !stateImages()) {
+        FOwnStateImages = new TZibSelectionStateImageList(this);
+        setStateImages(FOwnStateImages);
+    }
+    if (TreeNode* top = firstNode())
+        UpdateDescendantStates(top);
+}
+
+void TZibShellTree::UpdateAncestorStates(TreeNode* Node)
+{
+    if (!FShellLink)
+        return;
+    for (TreeNode* node = Node; node && node->parent(); node = node->parent()) {
+        if (const TZibShellTreeItem* item = ItemOf(node))
+            node->setStateIndex(FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList.get()));
+    }
+}
+
+void TZibShellTree::UpdateDescendantStates(TreeNode* Node)
+{
+    if (!Node || !FShellLink)
+        return;
+    if (const TZibShellTreeItem* item = ItemOf(Node))
+        Node->setStateIndex(CheckBoxes ? FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList.get()) : 0);
+    if (!Node->isExpanded())
+        return;
+    for (int i = 0; i < Node->childCount(); ++i)
+        UpdateDescendantStates(Node->child(i));
+}
+
+void TZibShellTree::ToggleCheck(TreeNode& Node)
+{
+    const TZibShellTreeItem* item = ItemOf(&Node);
+    if (!item)
+        return;
+    const platform::WaitCursor hourglass;
+    TZibSelectionList& selection = *FShellLink->SelectionList();
+    if (Node.stateIndex() == cstChecked) {
+        selection.UncheckIDList(item->AbsoluteIDList.get());
+    } else {
+        selection.CheckIDList(item->AbsoluteIDList.get());
+        const IdListPtr complete = selection.FindFullyCheckedIDList(item->AbsoluteIDList.get());
+        selection.CheckIDList(complete.get());
+    }
+    UpdateAncestorStates(&Node);
+    UpdateDescendantStates(&Node);
+    FShellLink->ViewsChanged(this);
 }

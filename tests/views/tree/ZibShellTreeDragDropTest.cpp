@@ -1,0 +1,105 @@
+// The tree in drag and drop: drops onto its nodes, the read-only tree, a
+// node opening under a long hover, and drags of a node's folder (never the
+// top-level node's). Drag events are sent as the window system sends them.
+#include "platform/clipboard/FileMimeData.h"
+#include "platform/dragdrop/DragSource.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/views/tree/TreeTestSupport.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+class TreeDragDrop : public TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        engine.verbEnvironment().homeTrash = world.bytes(QStringLiteral("home/.local/share/Trash"));
+        engine.verbEnvironment().progressDelayMs = 60000;
+        world.tree.folder(QStringLiteral("vol/r/games/deep"));
+        world.tree.folder(QStringLiteral("vol/r/saves"));
+        world.tree.file(QStringLiteral("vol/out/x.sav"), "x");
+        tree->OnOperation = [this](QObject*, TZibShellOperations operations, const QStringList& files,
+                                   const QString& destination) {
+            reports.push_back({operations, files.size(), destination});
+        };
+        tree->SetOleDragDrop(true);
+        rootAt(QStringLiteral("vol/r"));
+        tree->resize(400, 300);
+        tree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+        tree->expand(*tree->firstNode());
+        QCoreApplication::processEvents();
+    }
+    QPoint on(const platform::TreeNode& node) const
+    {
+        return tree->viewport()->mapFrom(tree.get(), tree->nodeRect(node, platform::ItemRect::Label).center());
+    }
+    Qt::DropAction dragTo(QPoint pos, const QMimeData& data, Qt::KeyboardModifiers modifiers = {})
+    {
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QWidget* target = tree->viewport();
+        QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(target, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(target, &leave);
+            return Qt::IgnoreAction;
+        }
+        QDropEvent drop(pos, actions, &data, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+
+    struct Report {
+        TZibShellOperations operations;
+        qsizetype files;
+        QString destination;
+    };
+    std::vector<Report> reports;
+};
+
+TEST_F(TreeDragDrop, ANodeTakesTheDropAndReportsIt)
+{
+    platform::TreeNode* saves = child(tree->firstNode(), QStringLiteral("saves"));
+    ASSERT_NE(saves, nullptr);
+    const auto data = platform::filemime::make({world.bytes(QStringLiteral("vol/out/x.sav"))}, false);
+    EXPECT_EQ(dragTo(on(*saves), *data, Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("vol/r/saves/x.sav"))));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrop) | Operation(sopCopy)));
+    EXPECT_EQ(reports[0].destination, path(QStringLiteral("vol/r/saves")));
+    EXPECT_FALSE(saves->isDropHighlighted());
+
+    tree->setReadOnly(true);
+    world.tree.file(QStringLiteral("vol/out/y.sav"), "y");
+    const auto more = platform::filemime::make({world.bytes(QStringLiteral("vol/out/y.sav"))}, false);
+    EXPECT_EQ(dragTo(on(*saves), *more), Qt::IgnoreAction);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("vol/r/saves/y.sav"))));
+}
+
+TEST_F(TreeDragDrop, DragsCarryANodesFolderButNeverTheRoot)
+{
+    QList<QByteArray> carried;
+    platform::ScopedDragPresenter present([&](QMimeData& data, unsigned) {
+        carried = platform::filemime::read(&data).localPaths;
+        return platform::DROPEFFECT_COPY;
+    });
+    tree->DragNode(tree->firstNode(), 0);
+    EXPECT_TRUE(carried.isEmpty()); // the root is never dragged
+
+    platform::TreeNode* games = child(tree->firstNode(), QStringLiteral("games"));
+    ASSERT_NE(games, nullptr);
+    tree->DragNode(games, 0);
+    EXPECT_EQ(carried, QList<QByteArray>{world.bytes(QStringLiteral("vol/r/games"))});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrag) | Operation(sopCopy)));
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// The tree in drag and drop: a drag of one node's folder (never the
+// top-level node) to any file manager or pane, and drops onto its nodes,
+// each carried out by the drop target of the folder under the cursor.
+#include "views/tree/ZibShellTree.h"
+
+#include "platform/dragdrop/DragSource.h"
+#include "shell/DroppedFiles.h"
+#include "shell/ShellChangeNotify.h"
+#include "shell/ShellScout.h"
+#include "views/common/DragScroll.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+
+using platform::TreeNode;
+
+namespace {
+
+unsigned buttonFlag(int button)
+{
+    switch (button) {
+    case 1: return platform::MK_RBUTTON;
+    case 2: return platform::MK_MBUTTON;
+    default: return platform::MK_LBUTTON;
+    }
+}
+
+qint64 tickCount()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+TZibShellOperations dropOperations(TZibShellOperation first, unsigned effect)
+{
+    TZibShellOperations operations = Operation(first);
+    if (effect == platform::DROPEFFECT_COPY)
+        operations |= Operation(sopCopy);
+    if (effect == platform::DROPEFFECT_MOVE)
+        operations |= Operation(sopMove) | (first == sopDrag ? Operation(sopRemove) : 0);
+    return operations;
+}
+
+} // namespace
+
+void TZibShellTree::SetOleDragDrop(bool Value)
+{
+    FOleDragDrop = Value;
+    setDropTarget(Value);
+}
+
+void TZibShellTree::deleting(TreeNode& Node)
+{
+    if (FDropNode == &Node) {
+        FDropNode = nullptr;
+        if (FNodeTarget)
+            FNodeTarget->dragLeave();
+        FNodeTarget.reset();
+    }
+    if (FDragNode == &Node)
+        FDragNode = nullptr;
+    platform::TreeControl::deleting(Node);
+}
+
+// ---- As a source -----------------------------------------------------------------
+
+void TZibShellTree::beginDrag(Qt::MouseButton Button)
+{
+    if (FOleDragDrop)
+        DragNode(selected(), Button == Qt::RightButton ? 1 : Button == Qt::MiddleButton ? 2 : 0);
+}
+
+void TZibShellTree::DragNode(TreeNode* Node, int Button)
+{
+    FDragNode = Node;
+    // Top-level nodes are never dragged: the root stays where it is.
+    if (FDragNode && FDragNode->parent())
+        BeginOleDrag(Button);
+    FDragNode = nullptr;
+}
+
+void TZibShellTree::BeginOleDrag(int Button)
+{
+    const TZibShellTreeItem* record = ItemOf(FDragNode);
+    if (!record)
+        return;
+    FBrowser->SetAbsoluteIDList(record->AbsoluteIDList.get());
+    const unsigned allowed = FBrowser->GetAttributes(7) & 7;
+    TreeNode* refreshTarget = FDragNode->parent() ? FDragNode->parent() : FDragNode; // read before the drag
+    QByteArray path;
+    const IdListPtr object = FBrowser->GetObjectIDList();
+    const bool hasData = FBrowser->ShellFolder() && FBrowser->ShellFolder()->contentPathOf(object.get(), path);
+    unsigned effect = platform::DROPEFFECT_NONE;
+    FDragButton = buttonFlag(Button);
+    const IdListPtr refreshList = CopyPidl(ItemOf(refreshTarget) ? ItemOf(refreshTarget)->AbsoluteIDList.get() : nullptr);
+    if (hasData)
+        effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE);
+    FDragButton = 0;
+    QCoreApplication::processEvents();
+    // The drag may have taken nodes away: the folder above is found afresh.
+    if (refreshList)
+        LocateIDList(TreeIDList(refreshList.get()).get(), laRefresh);
+    if (effect != platform::DROPEFFECT_NONE)
+        DoOperation(dropOperations(sopDrag, effect), {QFile::decodeName(path)}, QString());
+}
+
+// ---- As a target ---------------------------------------------------------------------
+
+platform::HRESULT TZibShellTree::DragEnter(const QMimeData* Data, unsigned, QPoint, unsigned& Effect)
+{
+    Effect = platform::DROPEFFECT_NONE;
+    FDragData = Data;
+    FLastEffect = platform::DROPEFFECT_NONE;
+    FScrollTick = tickCount();
+    return platform::S_OK;
+}
+
+platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsigned& Effect)
+{
+    if (isReadOnly()) {
+        Effect = platform::DROPEFFECT_NONE;
+        return platform::S_OK;
+    }
+    if (CreateLinkOnDrop)
+        KeyState |= platform::MK_ALT;
+    const unsigned allowed = Effect;
+    TreeNode* node = nodeAt(Point);
+    if (node != FDropNode) {
+        beginUpdate();
+        if (FDropNode)
+            FDropNode->setDropHighlighted(false);
+        if (FNodeTarget)
+            FNodeTarget->dragLeave();
+        FNodeTarget.reset();
+        FDropNode = node;
+        if (const TZibShellTreeItem* record = ItemOf(node)) {
+            platform::VerbEnvironment environment;
+            if (ShellEngine* engine = ShellEngine::current())
+                environment = engine->verbEnvironment();
+            environment.owner = this;
+            environment.changes = [](long event, const QByteArray& path1, const QByteArray& path2) {
+                SHChangeNotifyRawPaths(event, path1, path2);
+            };
+            FBrowser->SetAbsoluteIDList(record->AbsoluteIDList.get());
+            const IdListPtr object = FBrowser->GetObjectIDList();
+            FNodeTarget = platform::DropTarget::create(FBrowser->SharedFolder(), object.get(), std::move(environment));
+            unsigned entered = allowed;
+            if (FNodeTarget && FNodeTarget->dragEnter(FDragData, KeyState, Point, entered) != platform::S_OK)
+                FNodeTarget.reset();
+            node->setDropHighlighted(true);
+        }
+        FExpandTick = tickCount();
+        endUpdate();
+    }
+    if (tickCount() > FScrollTick + DragScrollInterval) {
+        AutoScroll(*this, Point);
+        FScrollTick = tickCount();
+    }
+    if (FDropNode && tickCount() > FExpandTick + DragExpandDelay && !FDropNode->isExpanded())
+        expand(*FDropNode);
+    Effect = allowed;
+    if (FNodeTarget)
+        FNodeTarget->dragOver(KeyState, Point, Effect);
+    else
+        Effect = platform::DROPEFFECT_NONE;
+    FLastEffect = Effect;
+    return platform::S_OK;
+}
+
+void TZibShellTree::DragLeave()
+{
+    if (FDropNode)
+        FDropNode->setDropHighlighted(false);
+    FDragData = nullptr;
+    if (FNodeTarget)
+        FNodeTarget->dragLeave();
+    FNodeTarget.reset();
+    FDropNode = nullptr;
+}
+
+platform::HRESULT TZibShellTree::Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect)
+{
+    if (CreateLinkOnDrop)
+        KeyState |= platform::MK_ALT;
+    platform::HRESULT result = platform::E_UNEXPECTED;
+    if (isReadOnly()) {
+        Effect = platform::DROPEFFECT_NONE;
+        result = platform::S_OK;
+    } else if (FNodeTarget) {
+        result = FNodeTarget->drop(Data, KeyState, Point, Effect);
+    }
+    QCoreApplication::processEvents();
+    if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE && FDropNode) {
+        if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data))
+            DoOperation(dropOperations(sopDrop, Effect), *files, GetNodePath(FDropNode));
+    }
+    if (FDropNode && FDropNode->childCount() > 0)
+        RefreshNode(FDropNode, true);
+    DragLeave();
+    return result;
+}
+
+// ---- Qt's drag events --------------------------------------------------------------------
+
+void TZibShellTree::dragEnterEvent(QDragEnterEvent* Event)
+{
+    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
+    const unsigned keys = platform::keyStateOf(Event->buttons(), Event->modifiers());
+    DragEnter(Event->mimeData(), keys, Event->position().toPoint(), effect);
+    Event->accept(); // followed everywhere: nodes under it may take it
+    effect = static_cast<unsigned>(int(Event->possibleActions()));
+    DragOver(keys, Event->position().toPoint(), effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+}
+
+void TZibShellTree::dragMoveEvent(QDragMoveEvent* Event)
+{
+    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
+    DragOver(platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(), effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+}
+
+void TZibShellTree::dragLeaveEvent(QDragLeaveEvent*)
+{
+    DragLeave();
+}
+
+void TZibShellTree::dropEvent(QDropEvent* Event)
+{
+    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
+    Drop(Event->mimeData(), platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(),
+         effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+}
