@@ -38,6 +38,9 @@ bool startsWithItems(const IdList* list, const IdList* prefix)
     if (idlist::itemCount(list) < prefixItems)
         return false;
     const std::size_t prefixBytes = idlist::size(prefix) - 2;
+    // As many items can still be fewer bytes: never read past the list.
+    if (idlist::size(list) - 2 < prefixBytes)
+        return false;
     return prefixBytes == 0 || std::memcmp(list, prefix, prefixBytes) == 0;
 }
 

@@ -94,6 +94,22 @@ TEST_F(Registry, FolderRegistrationSeesItsItemsOnly)
     EXPECT_TRUE(d.empty());
 }
 
+TEST_F(Registry, AShorterListOfAsManyItemsIsNoMatchAndIsReadSafely)
+{
+    // A registration whose list has as many items as a change's list but
+    // more bytes: the change's list must not be read past its end.
+    std::vector<Delivered> d;
+    world.tree.folder(QStringLiteral("home/a-folder-with-a-rather-long-name-indeed"));
+    const auto longList = parse(QStringLiteral("home/a-folder-with-a-rather-long-name-indeed"));
+    ASSERT_NE(registry.registerFor(longList.get(), false, SHCNE_ALLEVENTS, recorder(d)), 0u);
+    const auto shortList = parse(QStringLiteral("home/Documents"));
+    ASSERT_EQ(idlist::itemCount(shortList.get()), idlist::itemCount(longList.get()));
+    registry.post(SHCNE_UPDATEDIR, shortList.get());
+    touch(QStringLiteral("home/a-folder-with-a-rather-long-name-indeed/x"));
+    ASSERT_TRUE(waitUntil([&] { return !d.empty(); }));
+    EXPECT_FALSE(has(d, SHCNE_UPDATEDIR, shortList.get()));
+}
+
 TEST_F(Registry, RenameDeliversTheOldAndTheNewItem)
 {
     std::vector<Delivered> d;
