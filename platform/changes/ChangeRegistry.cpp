@@ -7,7 +7,9 @@
 #include "platform/namespace/ShellNamespace.h"
 #include "platform/volumes/MountTable.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -60,8 +62,8 @@ ChangeRegistry::ChangeRegistry(std::shared_ptr<const ShellNamespace> ns, std::si
     , m_ns(std::move(ns))
     , m_enumeratedWatchLimit(enumeratedWatchLimit)
 {
-    m_inotify = std::make_unique<InotifyWatcher>([this](const std::vector<PathChange>& c) { deliverPaths(c); });
-    m_mounts = std::make_unique<MountWatcher>([this](const std::vector<PathChange>& c) { deliverPaths(c); });
+    m_inotify = std::make_unique<InotifyWatcher>([this](const std::vector<PathChange>& c) { enqueuePaths(c); });
+    m_mounts = std::make_unique<MountWatcher>([this](const std::vector<PathChange>& c) { enqueuePaths(c); });
     IdListBuilder trash;
     trash.append(item::encode(item::ItemKind::Trash));
     m_trashIdList = trash.take();
@@ -231,18 +233,18 @@ ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c) cons
     return change;
 }
 
-void ChangeRegistry::deliverPaths(const std::vector<PathChange>& changes)
+void ChangeRegistry::enqueuePaths(const std::vector<PathChange>& changes)
 {
     bool trashChanged = false;
     for (const PathChange& c : changes) {
-        if (isTrashPath(c.path1)) {
+        if (isTrashPath(c.path1))
             trashChanged = true;
-            continue;
-        }
-        deliver(changeFromPaths(c));
+        else
+            m_pending.emplace_back(c);
     }
     if (trashChanged)
-        deliver(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
+        m_pending.emplace_back(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
+    deliverPending();
 }
 
 void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
@@ -259,8 +261,9 @@ void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
                 m_ns->pathFromIdList(copy1->get(), path1);
                 m_ns->pathFromIdList(copy2->get(), path2);
             }
-            deliver(Change{event, std::move(*copy1), std::move(*copy2), withoutTrailingSlash(path1),
-                           withoutTrailingSlash(path2)});
+            m_pending.emplace_back(Change{event, std::move(*copy1), std::move(*copy2), withoutTrailingSlash(path1),
+                                          withoutTrailingSlash(path2)});
+            deliverPending();
         },
         Qt::QueuedConnection);
 }
@@ -268,7 +271,45 @@ void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
 void ChangeRegistry::postPaths(long event, const QByteArray& path1, const QByteArray& path2)
 {
     const PathChange change{event, withoutTrailingSlash(path1), withoutTrailingSlash(path2)};
-    QMetaObject::invokeMethod(this, [this, change] { deliverPaths({change}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, change] { enqueuePaths({change}); }, Qt::QueuedConnection);
+}
+
+void ChangeRegistry::scheduleDelivery()
+{
+    if (m_deliveryScheduled)
+        return;
+    m_deliveryScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_deliveryScheduled = false;
+            deliverPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void ChangeRegistry::deliverPending()
+{
+    // Inside a listener that runs the event loop the outer delivery goes
+    // on once the listener returns, so the order stays the order of events.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    {
+        const auto delivered = qScopeGuard([this] { m_delivering = false; });
+        QElapsedTimer slice;
+        slice.start();
+        while (!m_pending.empty() && slice.elapsed() < kDeliverySliceMs) {
+            Pending next = std::move(m_pending.front());
+            m_pending.pop_front();
+            if (const PathChange* paths = std::get_if<PathChange>(&next))
+                deliver(changeFromPaths(*paths));
+            else
+                deliver(std::get<Change>(next));
+        }
+    }
+    if (!m_pending.empty())
+        scheduleDelivery(); // the rest after the window has had its turn
 }
 
 bool ChangeRegistry::matches(const Registration& r, const Change& change) const
