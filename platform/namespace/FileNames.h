@@ -30,4 +30,13 @@ HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArr
 // letters without regard to case. 0 only for texts that are equal this way.
 int naturalCompare(const QString& a, const QString& b);
 
+// Appends to `key` bytes that order as naturalCompare orders names: for any
+// two names, comparing their keys byte by byte (shorter first when one is
+// the start of the other) gives naturalCompare's sign, and names that
+// naturalCompare calls equal get equal keys. The key ends in two zero
+// bytes, which no name's bytes can come after, so more bytes may follow
+// as a tie-break. Sorting by keys computes them once per name instead of
+// folding case in every comparison.
+void appendNaturalKey(QByteArray& key, const QString& name);
+
 } // namespace platform::names

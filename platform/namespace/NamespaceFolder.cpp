@@ -408,6 +408,24 @@ HRESULT NamespaceFolder::compareIds(int column, const IdList* a, const IdList* b
     }
 }
 
+QByteArray NamespaceFolder::sortKey(const IdList* item) const
+{
+    // The desktop calls two roads to one folder equal, which no key can
+    // say; a list of several items is ordered item by item.
+    ItemView v;
+    if (!item || m_kind == FolderKind::Desktop || idlist::itemCount(item) != 1
+        || !item::decode(idlist::itemAt(item, 0), v))
+        return {};
+    // compareItems for column 0, as bytes: the rank, the name's natural
+    // key (which ends in two zero bytes), then the raw item bytes.
+    const std::uint8_t* bytes = idlist::itemAt(item, 0);
+    QByteArray key;
+    key.append(static_cast<char>(itemRank(v)));
+    names::appendNaturalKey(key, itemDisplayName(v, SHGDN_INFOLDER));
+    key.append(reinterpret_cast<const char*>(bytes), idlist::itemSize(bytes));
+    return key;
+}
+
 SFGAOF NamespaceFolder::itemAttributes(const ItemView& v, SFGAOF mask) const
 {
     constexpr SFGAOF kWriteBits = SFGAO_DROPTARGET | SFGAO_READONLY;
