@@ -102,22 +102,17 @@ void ListModel::clear()
     endResetModel();
 }
 
-void ListModel::sort(const Compare& compare)
+void ListModel::reorder(const std::function<void(std::vector<std::unique_ptr<ListItem>>&)>& arrange)
 {
-    if (!compare || m_items.size() < 2)
-        return;
-    const auto less = [&compare](const std::unique_ptr<ListItem>& a, const std::unique_ptr<ListItem>& b) {
-        return compare(*a, *b) < 0;
-    };
     if (isUpdating()) {
         structuralChangeInUpdate();
-        std::stable_sort(m_items.begin(), m_items.end(), less);
+        arrange(m_items);
         renumberFrom(0);
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::stable_sort(m_items.begin(), m_items.end(), less);
+    arrange(m_items);
     renumberFrom(0);
     // Every index points at its record, so its new row is the record's row.
     QModelIndexList after;
@@ -128,6 +123,44 @@ void ListModel::sort(const Compare& compare)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListModel::sort(const Compare& compare)
+{
+    if (!compare || m_items.size() < 2)
+        return;
+    reorder([&compare](std::vector<std::unique_ptr<ListItem>>& items) {
+        std::stable_sort(items.begin(), items.end(),
+                         [&compare](const std::unique_ptr<ListItem>& a, const std::unique_ptr<ListItem>& b) {
+                             return compare(*a, *b) < 0;
+                         });
+    });
+}
+
+void ListModel::sortByKey(const KeyOf& keyOf, bool descending)
+{
+    if (!keyOf || m_items.size() < 2)
+        return;
+    struct Keyed {
+        QByteArray key;
+        std::size_t row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_items.size());
+    for (std::size_t row = 0; row < m_items.size(); ++row)
+        keyed.push_back({keyOf(*m_items[row]), row});
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
+        if (a.key.isEmpty() || b.key.isEmpty())
+            return a.key.isEmpty() && !b.key.isEmpty();
+        return descending ? b.key < a.key : a.key < b.key;
+    });
+    reorder([&keyed](std::vector<std::unique_ptr<ListItem>>& items) {
+        std::vector<std::unique_ptr<ListItem>> ordered;
+        ordered.reserve(items.size());
+        for (const Keyed& k : keyed)
+            ordered.push_back(std::move(items[k.row]));
+        items.swap(ordered);
+    });
 }
 
 void ListModel::columnsChanged()

@@ -25,6 +25,7 @@ class ListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     using Compare = std::function<int(const ListItem&, const ListItem&)>;
+    using KeyOf = std::function<QByteArray(const ListItem&)>;
 
     explicit ListModel(QObject* parent = nullptr);
     ~ListModel() override;
@@ -44,6 +45,10 @@ public:
     void remove(ListItem& item);
     void clear();
     void sort(const Compare& compare);
+    // Orders the items by a byte key asked once per item (keys compare
+    // byte by byte), ascending or descending; items whose key is empty come
+    // first in either direction, in their present order. Stable.
+    void sortByKey(const KeyOf& keyOf, bool descending);
 
     int columnsDefined() const { return static_cast<int>(m_columns.size()); }
     const ListColumn& column(int index) const { return m_columns.at(static_cast<size_t>(index)); }
@@ -85,6 +90,9 @@ private:
     void invalidateItem(ListItem& item);
     void ensureInfo(ListItem& item) const;
     void renumberFrom(int row);
+    // Puts the items in a new order and tells the views (or, inside an
+    // update, lets the pending reset do it).
+    void reorder(const std::function<void(std::vector<std::unique_ptr<ListItem>>&)>& arrange);
     void structuralChangeInUpdate();
     void columnsChanged();
 

@@ -52,6 +52,70 @@ TreeNode& TreeModel::insert(TreeNode* parent, int position, const QString& text)
     return node;
 }
 
+std::vector<TreeNode*> TreeModel::append(TreeNode* parent, std::vector<TreeNodeSeed> seeds)
+{
+    std::vector<TreeNode*> made;
+    if (seeds.empty())
+        return made;
+    auto& siblings = siblingsOf(parent);
+    const int first = static_cast<int>(siblings.size());
+    std::vector<std::unique_ptr<TreeNode>> records;
+    records.reserve(seeds.size());
+    made.reserve(seeds.size());
+    for (TreeNodeSeed& seed : seeds) {
+        std::unique_ptr<TreeNode> record(new TreeNode(*this, parent, seed.text));
+        record->m_data = std::move(seed.data);
+        record->setFlag(TreeNode::HasChildren, seed.hasChildren);
+        record->setFlag(TreeNode::Cut, seed.cut);
+        made.push_back(record.get());
+        records.push_back(std::move(record));
+    }
+    beginInsertRows(parent ? indexOf(*parent) : QModelIndex(), first, first + static_cast<int>(records.size()) - 1);
+    siblings.reserve(siblings.size() + records.size());
+    for (auto& record : records)
+        siblings.push_back(std::move(record));
+    renumber(siblings, first);
+    endInsertRows();
+    if (parent && !parent->hasChildren())
+        parent->setHasChildren(true);
+    return made;
+}
+
+void TreeModel::removeSome(TreeNode* parent, const std::vector<TreeNode*>& children)
+{
+    auto& siblings = siblingsOf(parent);
+    std::vector<int> rows;
+    rows.reserve(children.size());
+    for (TreeNode* child : children) {
+        const int row = child ? child->m_row : -1;
+        if (row >= 0 && row < static_cast<int>(siblings.size()) && siblings[static_cast<size_t>(row)].get() == child)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Runs of neighbouring rows, the last first: rows before a run keep
+    // their numbers while it goes.
+    for (auto end = rows.end(); end != rows.begin();) {
+        auto start = end - 1;
+        while (start != rows.begin() && *(start - 1) == *start - 1)
+            --start;
+        const int first = *start;
+        const int last = *(end - 1);
+        for (int row = first; row <= last; ++row)
+            announceDeletion(*siblings[static_cast<size_t>(row)]);
+        // The records live until the views have let go of their rows.
+        std::vector<std::unique_ptr<TreeNode>> gone;
+        gone.reserve(static_cast<size_t>(last - first + 1));
+        beginRemoveRows(parent ? indexOf(*parent) : QModelIndex(), first, last);
+        for (int row = first; row <= last; ++row)
+            gone.push_back(std::move(siblings[static_cast<size_t>(row)]));
+        siblings.erase(siblings.begin() + first, siblings.begin() + last + 1);
+        renumber(siblings, first);
+        endRemoveRows();
+        end = start;
+    }
+}
+
 void TreeModel::announceDeletion(TreeNode& node)
 {
     for (const auto& child : node.m_children)
@@ -117,16 +181,14 @@ void TreeModel::sortLevel(TreeNode* parent, const TreeNode::Compare& compare, bo
     }
 }
 
-void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
+void TreeModel::rearrange(TreeNode* parent, bool wholeTree, const std::function<void()>& arrange)
 {
-    if (!compare)
-        return;
     QList<QPersistentModelIndex> parents;
-    if (parent && !recurse)
+    if (parent && !wholeTree)
         parents.append(QPersistentModelIndex(indexOf(*parent)));
     emit layoutAboutToBeChanged(parents, VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    sortLevel(parent, compare, recurse);
+    arrange();
     // Every index points at its record, so its new row is the record's row.
     QModelIndexList after;
     after.reserve(before.size());
@@ -136,6 +198,37 @@ void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare,
     }
     changePersistentIndexList(before, after);
     emit layoutChanged(parents, VerticalSortHint);
+}
+
+void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
+{
+    if (!compare)
+        return;
+    rearrange(parent, recurse, [&] { sortLevel(parent, compare, recurse); });
+}
+
+void TreeModel::sortChildrenByKey(TreeNode* parent, const TreeNode::KeyOf& keyOf)
+{
+    auto& siblings = siblingsOf(parent);
+    if (!keyOf || siblings.size() < 2)
+        return;
+    struct Keyed {
+        QByteArray key;
+        std::size_t row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(siblings.size());
+    for (std::size_t row = 0; row < siblings.size(); ++row)
+        keyed.push_back({keyOf(*siblings[row]), row});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    rearrange(parent, false, [&] {
+        std::vector<std::unique_ptr<TreeNode>> ordered;
+        ordered.reserve(siblings.size());
+        for (const Keyed& k : keyed)
+            ordered.push_back(std::move(siblings[k.row]));
+        siblings.swap(ordered);
+        renumber(siblings, 0);
+    });
 }
 
 QModelIndex TreeModel::indexOf(const TreeNode& node) const

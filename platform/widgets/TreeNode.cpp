@@ -142,4 +142,9 @@ void TreeNode::sortChildren(const Compare& compare, bool recurse)
     m_model->sortChildren(this, compare, recurse);
 }
 
+void TreeNode::sortChildrenByKey(const KeyOf& keyOf)
+{
+    m_model->sortChildrenByKey(this, keyOf);
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/widgets/ItemData.h"
 #include "platform/widgets/ListItem.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -14,12 +15,23 @@ namespace platform {
 
 class TreeModel;
 
+// A node to be made among many at once (TreeControl::addNodes): what it
+// shows before it is first drawn. Images, overlay and state come from
+// the control's first-shown fill.
+struct TreeNodeSeed {
+    QString text;
+    std::unique_ptr<ItemData> data;
+    bool hasChildren = false;
+    bool cut = false;
+};
+
 // One node of a tree control: the record is the only allocation per node.
 // Nodes are made and destroyed by their TreeControl; a node owns its
 // children. Pointers stay valid until the node (or an ancestor) is deleted.
 class TreeNode {
 public:
     using Compare = std::function<int(const TreeNode&, const TreeNode&)>;
+    using KeyOf = std::function<QByteArray(const TreeNode&)>;
 
     TreeNode(const TreeNode&) = delete;
     TreeNode& operator=(const TreeNode&) = delete;
@@ -75,6 +87,10 @@ public:
     void deleteChildren();
     // Orders the children by a caller's comparison (stable).
     void sortChildren(const Compare& compare, bool recurse = false);
+    // Orders the children by a byte key asked once per child (stable):
+    // for many children far cheaper than a comparison that works its
+    // values out anew every time.
+    void sortChildrenByKey(const KeyOf& keyOf);
 
 private:
     friend class TreeModel;

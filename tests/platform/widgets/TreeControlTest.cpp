@@ -293,6 +293,81 @@ TEST(TreeControlNodes, SortChildrenKeepsExpansionAndSelection)
     EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(inA, ItemRect::Label).center()), &inA);
 }
 
+TEST(TreeControlNodes, ManyNodesComeAndGoInOneStepPerRun)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    QAbstractItemModel* model = f.tree.activeView()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+
+    std::vector<platform::TreeNodeSeed> seeds(6);
+    for (int i = 0; i < 6; ++i) {
+        seeds[static_cast<size_t>(i)].text = QStringLiteral("n%1").arg(i);
+        seeds[static_cast<size_t>(i)].hasChildren = i == 0;
+        seeds[static_cast<size_t>(i)].cut = i == 1;
+    }
+    const std::vector<TreeNode*> made = f.tree.addNodes(f.b, std::move(seeds));
+    ASSERT_EQ(made.size(), 6u);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(f.b->childCount(), 6);
+    EXPECT_TRUE(f.b->hasChildren());
+    EXPECT_EQ(made[3]->index(), 3);
+    EXPECT_EQ(made[3]->parent(), f.b);
+    EXPECT_TRUE(made[0]->hasChildren());
+    EXPECT_TRUE(made[1]->isCut());
+    EXPECT_FALSE(made[2]->isCut());
+    EXPECT_EQ(made[5]->imageIndex(), -1) << "images come with the first-shown fill";
+
+    f.b->expand();
+    f.tree.setSelected(made[2]);
+    std::vector<std::string> deleted;
+    f.tree.onDeletion = [&](TreeNode& node) { deleted.push_back(node.text().toStdString()); };
+    // Two runs (n1 n2, n4); a node of another parent is no child here.
+    f.tree.deleteNodes(f.b, {made[4], made[1], made[2], f.a});
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(deleted.size(), 3u);
+    ASSERT_EQ(f.b->childCount(), 3);
+    EXPECT_EQ(f.b->child(0), made[0]);
+    EXPECT_EQ(f.b->child(1), made[3]);
+    EXPECT_EQ(f.b->child(2), made[5]);
+    EXPECT_EQ(made[5]->index(), 2);
+    EXPECT_EQ(f.a->parent(), f.root);
+    // The selected node went: another one is selected.
+    ASSERT_NE(f.tree.selected(), nullptr);
+    EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(*made[5], ItemRect::Label).center()), made[5]);
+}
+
+TEST(TreeControlNodes, SortByKeyKeepsExpansionAndSelection)
+{
+    Fixture f;
+    TreeNode& c = f.tree.addNode(f.root, QStringLiteral("c"));
+    TreeNode& inA = f.tree.addNode(f.a, QStringLiteral("inside a"));
+    TreeNode& secondB = f.tree.addNode(f.root, QStringLiteral("b"));
+    ASSERT_TRUE(showAndSettle(f.tree));
+    f.a->expand();
+    f.tree.setSelected(&inA);
+
+    int asked = 0;
+    // Descending by text through an inverted key; equal keys keep their order.
+    f.root->sortChildrenByKey([&asked](const TreeNode& node) {
+        ++asked;
+        QByteArray key = node.text().toUtf8();
+        for (char& byte : key)
+            byte = static_cast<char>(0xFF - static_cast<unsigned char>(byte));
+        return key;
+    });
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(f.root->child(0), &c);
+    EXPECT_EQ(f.root->child(1), f.b);
+    EXPECT_EQ(f.root->child(2), &secondB);
+    EXPECT_EQ(f.root->child(3), f.a);
+    EXPECT_EQ(f.a->index(), 3);
+    EXPECT_TRUE(viewOf(f.tree)->isExpanded(indexOf(f.tree, *f.a)));
+    EXPECT_EQ(f.tree.selected(), &inA);
+    EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(inA, ItemRect::Label).center()), &inA);
+}
+
 TEST(TreeControlNodes, LazyFillOncePerShownNode)
 {
     Fixture f;
