@@ -60,11 +60,15 @@ TEST(NaturalKey, OrdersEveryPairAsNaturalCompare)
 TEST(NaturalKey, MoreBytesAfterAKeyOnlyBreakTies)
 {
     // What follows a key (the raw item bytes) decides only between names
-    // that compare equal: the key's zero end is below every character.
+    // that compare equal: no key is the start of another.
     QByteArray shortName = keyOf(u"a"_s);
     shortName.append("\xff\xff\xff", 3);
     EXPECT_LT(shortName, keyOf(u"a\u0001"_s));
     EXPECT_LT(shortName, keyOf(u"a0"_s));
+    QByteArray zeros = keyOf(u"a00"_s); // a run of only zeros has a length of 0
+    zeros.append("\xff", 1);
+    EXPECT_LT(zeros, keyOf(u"a00b"_s));
+    EXPECT_GT(zeros, keyOf(u"a"_s));
     QByteArray tieLow = keyOf(u"a1"_s) + "\x01";
     QByteArray tieHigh = keyOf(u"A01"_s) + "\x02";
     EXPECT_LT(tieLow, tieHigh);
@@ -124,9 +128,17 @@ TEST_F(FolderSortKeys, OrderEveryPairAsCompareIdsDoes)
     ASSERT_GT(items.size(), 2 * static_cast<size_t>(kNames.size()) - 10);
     std::vector<QByteArray> keys;
     for (const IdListPtr& item : items) {
-        keys.push_back(folder->sortKey(item.get()));
-        ASSERT_FALSE(keys.back().isEmpty());
+        keys.emplace_back();
+        ASSERT_TRUE(folder->appendSortKey(item.get(), keys.back()));
     }
+    // Without the tie-break the keys are equal exactly for items whose
+    // names natural order calls equal; all others still order as compareIds.
+    std::vector<QByteArray> shortKeys;
+    for (const IdListPtr& item : items) {
+        shortKeys.emplace_back();
+        ASSERT_TRUE(folder->appendSortKey(item.get(), shortKeys.back(), false));
+    }
+    int ties = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         for (size_t j = 0; j < items.size(); ++j) {
             const int expected = sign(compareOrder(folder->compareIds(0, items[i].get(), items[j].get())));
@@ -134,8 +146,18 @@ TEST_F(FolderSortKeys, OrderEveryPairAsCompareIdsDoes)
             folder->getDisplayNameOf(items[i].get(), SHGDN_NORMAL, a);
             folder->getDisplayNameOf(items[j].get(), SHGDN_NORMAL, b);
             EXPECT_EQ(sign(keys[i].compare(keys[j])), expected) << a.toStdString() << " vs " << b.toStdString();
+            const int byShortKey = sign(shortKeys[i].compare(shortKeys[j]));
+            if (byShortKey != 0) {
+                EXPECT_EQ(byShortKey, expected) << a.toStdString() << " vs " << b.toStdString();
+            } else {
+                const bool sameKind = (a.startsWith(u"dir ") == b.startsWith(u"dir "));
+                EXPECT_TRUE(sameKind && names::naturalCompare(a, b) == 0) << a.toStdString() << " vs " << b.toStdString();
+                ties += i != j ? 1 : 0;
+            }
+            EXPECT_LE(shortKeys[i].size(), keys[i].size());
         }
     }
+    EXPECT_GT(ties, 0) << "the table has names that are equal in natural order";
 }
 
 TEST_F(FolderSortKeys, VirtualPlacesHaveKeysButTheDesktopHasNone)
@@ -150,17 +172,22 @@ TEST_F(FolderSortKeys, VirtualPlacesHaveKeysButTheDesktopHasNone)
     ASSERT_TRUE(computer);
     const std::vector<IdListPtr> volumes = itemsOf(*computer);
     ASSERT_EQ(volumes.size(), 2u); // "/" and vol
-    const int byKey = sign(computer->sortKey(volumes[0].get()).compare(computer->sortKey(volumes[1].get())));
+    QByteArray first, second;
+    ASSERT_TRUE(computer->appendSortKey(volumes[0].get(), first));
+    ASSERT_TRUE(computer->appendSortKey(volumes[1].get(), second));
+    const int byKey = sign(first.compare(second));
     EXPECT_NE(byKey, 0);
     EXPECT_EQ(byKey, sign(compareOrder(computer->compareIds(0, volumes[0].get(), volumes[1].get()))));
     // Lists of several items are ordered item by item: no key.
     const IdListPtr deeper = idlist::concat(volumes[1].get(), volumes[1].get());
-    EXPECT_TRUE(computer->sortKey(deeper.get()).isEmpty());
+    QByteArray none;
+    EXPECT_FALSE(computer->appendSortKey(deeper.get(), none));
 
     // The desktop calls two roads to one folder equal: only compareIds can say so.
     const std::vector<IdListPtr> onDesktop = itemsOf(*ns->desktop());
     ASSERT_FALSE(onDesktop.empty());
-    EXPECT_TRUE(ns->desktop()->sortKey(onDesktop[0].get()).isEmpty());
+    EXPECT_FALSE(ns->desktop()->appendSortKey(onDesktop[0].get(), none));
+    EXPECT_TRUE(none.isEmpty());
 }
 
 } // namespace
