@@ -213,7 +213,34 @@ IdListPtr ChangeRegistry::idListForPath(const QByteArray& path, bool isFolder) c
     return builder.take();
 }
 
-ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c) const
+IdListPtr ChangeRegistry::listOfChangedPath(const QByteArray& path, bool isFolder)
+{
+    const QByteArray folder = parentOf(path);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    if (!m_ns || folder.isEmpty() || name.isEmpty())
+        return idListForPath(path, isFolder);
+    auto known = m_sliceFolders.find(folder);
+    if (known == m_sliceFolders.end()) {
+        IdListPtr list;
+        m_ns->parsePath(folder, list);
+        known = m_sliceFolders.emplace(folder, std::move(list)).first;
+    }
+    if (!known->second)
+        return idListForPath(path, isFolder);
+    IdListPtr list;
+    const HRESULT hr = m_ns->parseEntry(known->second.get(), folder, name, list);
+    if (SUCCEEDED(hr))
+        return list;
+    if (hr == E_NOTIMPL || !item::isValidEntryName(name))
+        return idListForPath(path, isFolder);
+    // Gone already: its folder's list with an item for the vanished name.
+    IdListBuilder builder;
+    builder.appendItems(known->second.get());
+    builder.append(item::encode(item::ItemKind::Entry, isFolder ? item::Directory : 0, name));
+    return builder.take();
+}
+
+ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c)
 {
     Change change{c.event, {}, {}, c.path1, c.path2};
     if (isVolumeEvent(c.event)) {
@@ -227,9 +254,9 @@ ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c) cons
         }
         return change;
     }
-    change.item1 = idListForPath(c.path1, isFolderEvent(c.event));
+    change.item1 = listOfChangedPath(c.path1, isFolderEvent(c.event));
     if (!c.path2.isEmpty())
-        change.item2 = idListForPath(c.path2, isFolderEvent(c.event));
+        change.item2 = listOfChangedPath(c.path2, isFolderEvent(c.event));
     return change;
 }
 
@@ -244,7 +271,9 @@ void ChangeRegistry::enqueuePaths(const std::vector<PathChange>& changes)
     }
     if (trashChanged)
         m_pending.emplace_back(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
-    deliverPending();
+    // Delivered in a pass of its own: reading thousands of changes and
+    // handing them out are two steps for the window, not one.
+    scheduleDelivery();
 }
 
 void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
@@ -296,7 +325,11 @@ void ChangeRegistry::deliverPending()
         return;
     m_delivering = true;
     {
-        const auto delivered = qScopeGuard([this] { m_delivering = false; });
+        // Folders may come and go between slices: their lists are parsed anew.
+        const auto delivered = qScopeGuard([this] {
+            m_delivering = false;
+            m_sliceFolders.clear();
+        });
         QElapsedTimer slice;
         slice.start();
         while (!m_pending.empty() && slice.elapsed() < kDeliverySliceMs) {

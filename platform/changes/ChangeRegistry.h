@@ -107,7 +107,9 @@ private:
     bool coveredByRecursive(const QByteArray& path) const;
     void updateTrashWatches();
     bool isTrashPath(const QByteArray& path) const;
-    Change changeFromPaths(const PathChange& change) const;
+    Change changeFromPaths(const PathChange& change);
+    // idListForPath, with the folders of the paths parsed once per slice.
+    IdListPtr listOfChangedPath(const QByteArray& path, bool isFolder);
 
     std::shared_ptr<const ShellNamespace> m_ns;
     std::size_t m_enumeratedWatchLimit;
@@ -124,6 +126,9 @@ private:
     std::unordered_map<QByteArray, std::list<QByteArray>::iterator> m_recentIndex;
 
     std::deque<Pending> m_pending;
+    // Lists of the folders that changed paths lie in, parsed during the
+    // slice being delivered (null: the folder does not parse).
+    std::unordered_map<QByteArray, IdListPtr> m_sliceFolders;
     bool m_deliveryScheduled = false;
     bool m_delivering = false;
 };

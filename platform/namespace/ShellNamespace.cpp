@@ -307,6 +307,37 @@ HRESULT ShellNamespace::parsePath(const QByteArray& absolutePath, IdListPtr& out
     return out ? S_OK : E_OUTOFMEMORY;
 }
 
+HRESULT ShellNamespace::parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
+                                  IdListPtr& out) const
+{
+    out.reset();
+    // Paths from the file system's own reports are normalized already.
+    const bool clean = folderPath.startsWith('/') && !folderPath.contains("//") && !folderPath.contains("/./")
+        && !folderPath.contains("/../") && !folderPath.endsWith("/.") && !folderPath.endsWith("/..")
+        && (folderPath.size() == 1 || !folderPath.endsWith('/'));
+    const QByteArray folder = clean ? folderPath : names::normalize(folderPath);
+    if (!folderList || folder.isEmpty())
+        return E_INVALIDARG;
+    if (!item::isValidEntryName(name))
+        return E_INVALID_NAME;
+    const QByteArray path = names::join(folder, name);
+    if (folder == m_places.desktopDir || path == m_places.home)
+        return E_NOTIMPL;
+    const VolumeLists volumes = m_places.volumes();
+    for (const auto* mounts : {&volumes.userVolumes, &volumes.networkMounts}) {
+        for (const QByteArray& mount : *mounts) {
+            if (mount == path || (mount.endsWith('/') && names::normalize(mount) == path))
+                return E_NOTIMPL; // a place of its own
+        }
+    }
+    IdListBuilder builder;
+    builder.appendItems(folderList);
+    if (const HRESULT hr = detail::appendEntries(builder, folder, {name}); FAILED(hr))
+        return hr;
+    out = builder.take();
+    return out ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT ShellNamespace::specialFolderLocation(int csidl, IdListPtr& out) const
 {
     out.reset();
