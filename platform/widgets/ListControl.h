@@ -62,10 +62,6 @@ public:
     bool isUpdating() const { return m_model->isUpdating(); }
     // Sorts by a caller's comparison (negative, zero, positive); stable.
     void sortItems(const Compare& compare) { m_model->sort(compare); }
-    // Sorts by a byte key asked once per item, ascending or descending;
-    // items without a key first in either direction. Stable. For many
-    // items far cheaper than a comparison that works its values out anew.
-    void sortItemsByKey(const ListModel::KeyOf& keyOf, bool descending) { m_model->sortByKey(keyOf, descending); }
     // Makes the first-shown fill run again for every item when next drawn.
     void invalidateAllItemInfo();
 

@@ -137,32 +137,6 @@ void ListModel::sort(const Compare& compare)
     });
 }
 
-void ListModel::sortByKey(const KeyOf& keyOf, bool descending)
-{
-    if (!keyOf || m_items.size() < 2)
-        return;
-    struct Keyed {
-        QByteArray key;
-        std::size_t row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(m_items.size());
-    for (std::size_t row = 0; row < m_items.size(); ++row)
-        keyed.push_back({keyOf(*m_items[row]), row});
-    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
-        if (a.key.isEmpty() || b.key.isEmpty())
-            return a.key.isEmpty() && !b.key.isEmpty();
-        return descending ? b.key < a.key : a.key < b.key;
-    });
-    reorder([&keyed](std::vector<std::unique_ptr<ListItem>>& items) {
-        std::vector<std::unique_ptr<ListItem>> ordered;
-        ordered.reserve(items.size());
-        for (const Keyed& k : keyed)
-            ordered.push_back(std::move(items[k.row]));
-        items.swap(ordered);
-    });
-}
-
 void ListModel::columnsChanged()
 {
     if (isUpdating()) {

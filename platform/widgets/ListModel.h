@@ -25,7 +25,6 @@ class ListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     using Compare = std::function<int(const ListItem&, const ListItem&)>;
-    using KeyOf = std::function<QByteArray(const ListItem&)>;
 
     explicit ListModel(QObject* parent = nullptr);
     ~ListModel() override;
@@ -45,10 +44,6 @@ public:
     void remove(ListItem& item);
     void clear();
     void sort(const Compare& compare);
-    // Orders the items by a byte key asked once per item (keys compare
-    // byte by byte), ascending or descending; items whose key is empty come
-    // first in either direction, in their present order. Stable.
-    void sortByKey(const KeyOf& keyOf, bool descending);
 
     int columnsDefined() const { return static_cast<int>(m_columns.size()); }
     const ListColumn& column(int index) const { return m_columns.at(static_cast<size_t>(index)); }

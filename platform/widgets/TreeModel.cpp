@@ -15,12 +15,19 @@ TreeModel::~TreeModel() = default;
 
 std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(TreeNode* parent)
 {
-    return parent ? parent->m_children : m_topLevel;
+    if (!parent)
+        return m_topLevel;
+    if (!parent->m_children)
+        parent->m_children = std::make_unique<std::vector<std::unique_ptr<TreeNode>>>();
+    return *parent->m_children;
 }
 
 const std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(const TreeNode* parent) const
 {
-    return parent ? parent->m_children : m_topLevel;
+    static const std::vector<std::unique_ptr<TreeNode>> none;
+    if (!parent)
+        return m_topLevel;
+    return parent->m_children ? *parent->m_children : none;
 }
 
 void TreeModel::renumber(std::vector<std::unique_ptr<TreeNode>>& siblings, int from)
@@ -83,6 +90,8 @@ std::vector<TreeNode*> TreeModel::append(TreeNode* parent, std::vector<TreeNodeS
 
 void TreeModel::removeSome(TreeNode* parent, const std::vector<TreeNode*>& children)
 {
+    if (children.empty() || (parent && parent->childCount() == 0))
+        return;
     auto& siblings = siblingsOf(parent);
     std::vector<int> rows;
     rows.reserve(children.size());
@@ -118,7 +127,7 @@ void TreeModel::removeSome(TreeNode* parent, const std::vector<TreeNode*>& child
 
 void TreeModel::announceDeletion(TreeNode& node)
 {
-    for (const auto& child : node.m_children)
+    for (const auto& child : siblingsOf(static_cast<const TreeNode*>(&node)))
         announceDeletion(*child);
     if (nodeDeleting)
         nodeDeleting(node);
@@ -146,10 +155,10 @@ void TreeModel::remove(TreeNode& node)
 
 void TreeModel::removeChildren(TreeNode& node)
 {
-    if (!node.m_children.empty()) {
-        for (const auto& child : node.m_children)
+    if (node.childCount() > 0) {
+        for (const auto& child : *node.m_children)
             announceDeletion(*child);
-        std::vector<std::unique_ptr<TreeNode>> gone;
+        std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> gone;
         beginRemoveRows(indexOf(node), 0, node.childCount() - 1);
         gone.swap(node.m_children);
         endRemoveRows();
@@ -169,6 +178,8 @@ void TreeModel::clear()
 
 void TreeModel::sortLevel(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
 {
+    if (parent && parent->childCount() == 0)
+        return;
     auto& siblings = siblingsOf(parent);
     std::stable_sort(siblings.begin(), siblings.end(),
                      [&compare](const std::unique_ptr<TreeNode>& a, const std::unique_ptr<TreeNode>& b) {
@@ -205,30 +216,6 @@ void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare,
     if (!compare)
         return;
     rearrange(parent, recurse, [&] { sortLevel(parent, compare, recurse); });
-}
-
-void TreeModel::sortChildrenByKey(TreeNode* parent, const TreeNode::KeyOf& keyOf)
-{
-    auto& siblings = siblingsOf(parent);
-    if (!keyOf || siblings.size() < 2)
-        return;
-    struct Keyed {
-        QByteArray key;
-        std::size_t row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(siblings.size());
-    for (std::size_t row = 0; row < siblings.size(); ++row)
-        keyed.push_back({keyOf(*siblings[row]), row});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-    rearrange(parent, false, [&] {
-        std::vector<std::unique_ptr<TreeNode>> ordered;
-        ordered.reserve(siblings.size());
-        for (const Keyed& k : keyed)
-            ordered.push_back(std::move(siblings[k.row]));
-        siblings.swap(ordered);
-        renumber(siblings, 0);
-    });
 }
 
 QModelIndex TreeModel::indexOf(const TreeNode& node) const
@@ -310,7 +297,7 @@ bool TreeModel::hasChildren(const QModelIndex& parent) const
     const TreeNode* node = nodeOf(parent);
     if (!node)
         return !m_topLevel.empty();
-    return node->hasChildren() || !node->m_children.empty();
+    return node->hasChildren() || node->childCount() > 0;
 }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const

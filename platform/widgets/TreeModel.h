@@ -39,7 +39,6 @@ public:
     void removeChildren(TreeNode& node);
     void clear();
     void sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse);
-    void sortChildrenByKey(TreeNode* parent, const TreeNode::KeyOf& keyOf);
 
     QModelIndex indexOf(const TreeNode& node) const;
     static TreeNode* nodeOf(const QModelIndex& index);

@@ -3,7 +3,6 @@
 #include "platform/widgets/ItemData.h"
 #include "platform/widgets/ListItem.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -31,7 +30,6 @@ struct TreeNodeSeed {
 class TreeNode {
 public:
     using Compare = std::function<int(const TreeNode&, const TreeNode&)>;
-    using KeyOf = std::function<QByteArray(const TreeNode&)>;
 
     TreeNode(const TreeNode&) = delete;
     TreeNode& operator=(const TreeNode&) = delete;
@@ -42,7 +40,7 @@ public:
     int level() const;
     // Position among its siblings.
     int index() const { return m_row; }
-    int childCount() const { return static_cast<int>(m_children.size()); }
+    int childCount() const { return m_children ? static_cast<int>(m_children->size()) : 0; }
     TreeNode* child(int i) const;
     TreeNode* firstChild() const { return child(0); }
     TreeNode* nextSibling() const;
@@ -87,10 +85,6 @@ public:
     void deleteChildren();
     // Orders the children by a caller's comparison (stable).
     void sortChildren(const Compare& compare, bool recurse = false);
-    // Orders the children by a byte key asked once per child (stable):
-    // for many children far cheaper than a comparison that works its
-    // values out anew every time.
-    void sortChildrenByKey(const KeyOf& keyOf);
 
 private:
     friend class TreeModel;
@@ -109,12 +103,15 @@ private:
 
     TreeModel* m_model;
     TreeNode* m_parent;
-    std::vector<std::unique_ptr<TreeNode>> m_children;
+    // Made with the first child: most nodes of a big folder are files.
+    std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> m_children;
     QString m_text;
     std::unique_ptr<ItemData> m_data;
     int m_row = -1;
-    int m_image = -1;
-    int m_selectedImage = -1;
+    // Image indexes in 16 bits (an index above 32767 shows no image): with
+    // the rest, a node fits a smaller block of memory.
+    std::int16_t m_image = -1;
+    std::int16_t m_selectedImage = -1;
     std::int16_t m_overlay = -1;
     std::int16_t m_state = 0;
     std::uint8_t m_flags = 0;

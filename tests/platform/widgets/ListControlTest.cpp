@@ -125,44 +125,6 @@ TEST(ListControlItems, SortUsesCallerCompareAndKeepsSelection)
     EXPECT_EQ(sorted, (QStringList{" .. ", "1", "10", "2", "33"}));
 }
 
-TEST(ListControlItems, SortByKeyAsksEachItemOnceAndPinsItemsWithoutKey)
-{
-    ListControl list;
-    for (const QString& name : QStringList{"b", " .. ", "c", "a2", "a1", "a1"})
-        list.addItem(name);
-    ListItem* b = list.item(0);
-    ListItem* firstA1 = list.item(4);
-    ListItem* secondA1 = list.item(5);
-    ASSERT_TRUE(showAndSettle(list));
-    b->setSelected(true);
-
-    int asked = 0;
-    const auto keyOf = [&asked](const ListItem& item) {
-        ++asked;
-        // The parent-folder item has no key: first in both directions.
-        return item.caption() == u" .. " ? QByteArray() : item.caption().toUtf8();
-    };
-    list.sortItemsByKey(keyOf, false);
-    EXPECT_EQ(asked, 6);
-    EXPECT_EQ(captions(list), (QStringList{" .. ", "a1", "a1", "a2", "b", "c"}));
-    EXPECT_EQ(list.item(1), firstA1) << "equal keys keep their order";
-    EXPECT_EQ(list.item(2), secondA1);
-    EXPECT_TRUE(b->isSelected());
-    EXPECT_EQ(list.activeView()->selectionModel()->selectedRows().front().row(), 4);
-
-    list.sortItemsByKey(keyOf, true);
-    EXPECT_EQ(captions(list), (QStringList{" .. ", "c", "b", "a2", "a1", "a1"}));
-    EXPECT_EQ(list.item(4), firstA1);
-    EXPECT_EQ(list.activeView()->selectionModel()->selectedRows().front().row(), 2);
-
-    // Inside an update it is part of the one rebuild.
-    list.beginUpdate();
-    list.sortItemsByKey(keyOf, false);
-    list.endUpdate();
-    EXPECT_EQ(captions(list), (QStringList{" .. ", "a1", "a1", "a2", "b", "c"}));
-    EXPECT_TRUE(b->isSelected());
-}
-
 TEST(ListControlColumns, HeaderCaptionsWidthsAndSortIndicator)
 {
     ListControl list;

@@ -338,36 +338,6 @@ TEST(TreeControlNodes, ManyNodesComeAndGoInOneStepPerRun)
     EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(*made[5], ItemRect::Label).center()), made[5]);
 }
 
-TEST(TreeControlNodes, SortByKeyKeepsExpansionAndSelection)
-{
-    Fixture f;
-    TreeNode& c = f.tree.addNode(f.root, QStringLiteral("c"));
-    TreeNode& inA = f.tree.addNode(f.a, QStringLiteral("inside a"));
-    TreeNode& secondB = f.tree.addNode(f.root, QStringLiteral("b"));
-    ASSERT_TRUE(showAndSettle(f.tree));
-    f.a->expand();
-    f.tree.setSelected(&inA);
-
-    int asked = 0;
-    // Descending by text through an inverted key; equal keys keep their order.
-    f.root->sortChildrenByKey([&asked](const TreeNode& node) {
-        ++asked;
-        QByteArray key = node.text().toUtf8();
-        for (char& byte : key)
-            byte = static_cast<char>(0xFF - static_cast<unsigned char>(byte));
-        return key;
-    });
-    EXPECT_EQ(asked, 4);
-    EXPECT_EQ(f.root->child(0), &c);
-    EXPECT_EQ(f.root->child(1), f.b);
-    EXPECT_EQ(f.root->child(2), &secondB);
-    EXPECT_EQ(f.root->child(3), f.a);
-    EXPECT_EQ(f.a->index(), 3);
-    EXPECT_TRUE(viewOf(f.tree)->isExpanded(indexOf(f.tree, *f.a)));
-    EXPECT_EQ(f.tree.selected(), &inA);
-    EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(inA, ItemRect::Label).center()), &inA);
-}
-
 TEST(TreeControlNodes, LazyFillOncePerShownNode)
 {
     Fixture f;
