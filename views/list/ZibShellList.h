@@ -6,6 +6,7 @@
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -149,8 +150,9 @@ public:
 
     // Brings the items in step with the folder without rebuilding them.
     void RefreshItems();
-    // RefreshTimerTick runs 500 ms after the last restart.
+    // RefreshTimerTick runs RefreshDelayMs after the last restart.
     void RestartRefreshTimer();
+    static constexpr int RefreshDelayMs = 500;
     bool RefreshPending() const;
     // Reports a file operation through OnOperation (when Files holds
     // entries); sopDelete also removes the selected items.
@@ -185,7 +187,8 @@ protected:
 private:
     bool ControlEnabled() const;
     bool HasFolder() const;
-    TZibShellListItem* FindUnseenItem(const QString& Name) const;
+    // Sorts by the names' keys where the folder has them; false when it has none.
+    bool SortByNameKeys(const platform::ShellFolder& Folder);
     void ClearAfterFailedBinding();
     void TellLinkFolderChanged();
     // The check states come from the link's selection list.
@@ -200,6 +203,7 @@ private:
     TZibSystemImageLists* FSystemImages;
     platform::ImageList* FThumbnailImages;
     QTimer* FRefreshTimer;
+    QElapsedTimer FLastRefreshRequest;
     TZibShellChangeNotifier* FNotifier;
     QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FBackgroundPopupMenu;
