@@ -73,8 +73,8 @@ void printOpen(const bench::OpenFigures& files, const bench::OpenFigures& folder
     row("wall, start until idle", or_(files, seconds(files.wallSeconds)), or_(folders, seconds(folders.wallSeconds)),
         "<= 1.5 s (ShowFiles=1)");
     row("processor", or_(files, seconds(files.cpuSeconds)), or_(folders, seconds(folders.cpuSeconds)), "");
-    row("peak memory", or_(files, QString::asprintf("%.0f MB", files.peakMegabytes)),
-        or_(folders, QString::asprintf("%.0f MB", folders.peakMegabytes)), "<= 100 MB");
+    row("peak memory", or_(files, QString::asprintf("%.1f MB", files.peakMegabytes)),
+        or_(folders, QString::asprintf("%.1f MB", folders.peakMegabytes)), "<= 100 MB");
 }
 
 void printBurst(const QString& title, const QMap<QString, double>& files, const QMap<QString, double>& folders)
