@@ -159,8 +159,11 @@ bool TZibShellList::SortByNameKeys(const platform::ShellFolder& Folder)
         if (const int byKey = keyA.compare(keyB))
             return byKey * SortSign;
         // Names equal in natural order: the folder's tie-break decides.
-        return SortKeys::Compare(Folder, keyA, recordOf(a)->RelativeIDList.get(), keyB,
-                                 recordOf(b)->RelativeIDList.get())
+        const TZibShellListItem* recordA = recordOf(a);
+        const TZibShellListItem* recordB = recordOf(b);
+        if (!recordA || !recordB)
+            return 0;
+        return SortKeys::Compare(Folder, keyA, recordA->RelativeIDList.get(), keyB, recordB->RelativeIDList.get())
             * SortSign;
     });
     return true;

@@ -171,7 +171,7 @@ private:
         QSet<QString> Known;               // the children's texts when the work began
         QHash<QString, bool> Shown;        // each shown object's text → whether its node has a button
         std::vector<platform::TreeNodeSeed> NewNodes; // for the texts no child had
-        bool ReadAll = false;
+        bool ReadAll = false; // every object read: FinishRefresh is next
     };
     bool BeginRefresh(const platform::TreeNode& Node, TShellScout& Browser, TRefreshWork& Work);
     // True when every object has been read; BudgetMs < 0: no limit.

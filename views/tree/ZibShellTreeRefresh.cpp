@@ -63,19 +63,19 @@ bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
     clock.start();
     TShellScout& browser = *Work.Browser;
     while (browser.NextObject()) {
-        if (!IsObjectVisible(browser, FShowOptions))
-            continue;
-        const QString name = browser.GetDisplayName();
-        if (Work.Known.contains(name)) {
-            // Its node stays; whether it has a button may have changed.
-            Work.Shown.insert(name, (ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders());
-        } else if (!Work.Shown.contains(name)) {
-            // New: its node is made now, while the engine stands on it. An
-            // object whose text is already taken gets no second node.
-            platform::TreeNodeSeed seed;
-            if (SeedOf(browser, Work.Folder, seed))
-                Work.NewNodes.push_back(std::move(seed));
-            Work.Shown.insert(name, false);
+        if (IsObjectVisible(browser, FShowOptions)) {
+            const QString name = browser.GetDisplayName();
+            if (Work.Known.contains(name)) {
+                // Its node stays; whether it has a button may have changed.
+                Work.Shown.insert(name, (ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders());
+            } else if (!Work.Shown.contains(name)) {
+                // New: its node is made now, while the engine stands on it.
+                // An object whose text is already taken gets no second node.
+                platform::TreeNodeSeed seed;
+                if (SeedOf(browser, Work.Folder, seed))
+                    Work.NewNodes.push_back(std::move(seed));
+                Work.Shown.insert(name, false);
+            }
         }
         if (BudgetMs >= 0 && clock.elapsed() >= BudgetMs)
             return false;
