@@ -535,28 +535,58 @@ int iconIndexOfNames(const QStringList& names)
     return index >= 0 ? index : fallbackIconIndex();
 }
 
+constexpr platform::SHGFIF kSmallIcon = platform::SHGFI_SYSICONINDEX | platform::SHGFI_PIDL | platform::SHGFI_SMALLICON;
+
+int iconIndexIn(const platform::ShellFolder& folder, PCItemIDList item, platform::SHGFIF flags)
+{
+    platform::ItemFileInfo info;
+    const platform::HRESULT hr = folder.getFileInfo(item, flags, info);
+    return platform::SUCCEEDED(hr) ? iconIndexOfNames(info.iconNames) : fallbackIconIndex();
+}
+
+int overlayOfAttributes(unsigned attributes)
+{
+    // The namespace has no overlay handlers of its own: the attributes decide.
+    if (attributes & platform::SFGAO_LINK)
+        return platform::SystemImageList::kShortcutOverlay;
+    if (attributes & platform::SFGAO_SHARE)
+        return platform::SystemImageList::kSharedOverlay;
+    return -1;
+}
+
 } // namespace
+
+int ItemIconIndex(const platform::ShellFolder& Folder, PCItemIDList Item, bool Open)
+{
+    return iconIndexIn(Folder, Item, Open ? kSmallIcon | platform::SHGFI_OPENICON : kSmallIcon);
+}
+
+int ItemOverlayIndex(const platform::ShellFolder& Folder, PCItemIDList Item)
+{
+    if (!Item)
+        return -1;
+    const platform::IdList* items[] = {Item};
+    platform::SFGAOF value = platform::SFGAO_LINK | platform::SFGAO_SHARE;
+    return Folder.getAttributesOf(items, value) == platform::S_OK ? overlayOfAttributes(value) : -1;
+}
 
 int TShellScout::iconIndexOf(platform::SHGFIF flags)
 {
-    platform::ItemFileInfo info;
-    platform::HRESULT hr = platform::E_FAIL;
     if (FShellFolder && FObjectIDList)
-        hr = FShellFolder->getFileInfo(FObjectIDList.get(), flags, info);
-    else if (ShellDesktop())
-        hr = ShellDesktop()->getFileInfo(GetAbsoluteObjectIDList(), flags, info);
-    return platform::SUCCEEDED(hr) ? iconIndexOfNames(info.iconNames) : fallbackIconIndex();
+        return iconIndexIn(*FShellFolder, FObjectIDList.get(), flags);
+    if (ShellDesktop())
+        return iconIndexIn(*ShellDesktop(), GetAbsoluteObjectIDList(), flags);
+    return fallbackIconIndex();
 }
 
 int TShellScout::GetIconIndex()
 {
-    return iconIndexOf(platform::SHGFI_SYSICONINDEX | platform::SHGFI_PIDL | platform::SHGFI_SMALLICON);
+    return iconIndexOf(kSmallIcon);
 }
 
 int TShellScout::GetOpenIconIndex()
 {
-    return iconIndexOf(platform::SHGFI_SYSICONINDEX | platform::SHGFI_PIDL | platform::SHGFI_SMALLICON
-                       | platform::SHGFI_OPENICON);
+    return iconIndexOf(kSmallIcon | platform::SHGFI_OPENICON);
 }
 
 int TShellScout::GetDesktopIconIndex()
@@ -588,13 +618,7 @@ int TShellScout::GetOverlayIndex()
 {
     if (!FObjectIDList)
         return -1;
-    // The namespace has no overlay handlers of its own: the attributes decide.
-    const unsigned attributes = GetAttributes(platform::SFGAO_LINK | platform::SFGAO_SHARE);
-    if (attributes & platform::SFGAO_LINK)
-        return platform::SystemImageList::kShortcutOverlay;
-    if (attributes & platform::SFGAO_SHARE)
-        return platform::SystemImageList::kSharedOverlay;
-    return -1;
+    return overlayOfAttributes(GetAttributes(platform::SFGAO_LINK | platform::SFGAO_SHARE));
 }
 
 // ---- Details --------------------------------------------------------------------

@@ -57,6 +57,12 @@ void FileTimeToText(const platform::FILETIME& FileTime, QString& S);
 // list view shows it on its parent-folder item.
 int GetTempFolderIconIndex();
 
+// What GetIconIndex (GetOpenIconIndex when Open) and GetOverlayIndex answer
+// for Item of Folder, asked of the folder itself: views fill an item when
+// it is first drawn without moving their engine's current object.
+int ItemIconIndex(const platform::ShellFolder& Folder, PCItemIDList Item, bool Open);
+int ItemOverlayIndex(const platform::ShellFolder& Folder, PCItemIDList Item);
+
 // The non-visual engine object: stands at one folder of the namespace and
 // at most one current object inside it; every question about an object is
 // asked of the current object. Bound to Computer from construction on.

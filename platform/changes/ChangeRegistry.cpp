@@ -7,7 +7,9 @@
 #include "platform/namespace/ShellNamespace.h"
 #include "platform/volumes/MountTable.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -63,8 +65,8 @@ ChangeRegistry::ChangeRegistry(std::shared_ptr<const ShellNamespace> ns, std::si
     , m_ns(std::move(ns))
     , m_enumeratedWatchLimit(enumeratedWatchLimit)
 {
-    m_inotify = std::make_unique<InotifyWatcher>([this](const std::vector<PathChange>& c) { deliverPaths(c); });
-    m_mounts = std::make_unique<MountWatcher>([this](const std::vector<PathChange>& c) { deliverPaths(c); });
+    m_inotify = std::make_unique<InotifyWatcher>([this](const std::vector<PathChange>& c) { enqueuePaths(c); });
+    m_mounts = std::make_unique<MountWatcher>([this](const std::vector<PathChange>& c) { enqueuePaths(c); });
     IdListBuilder trash;
     trash.append(item::encode(item::ItemKind::Trash));
     m_trashIdList = trash.take();
@@ -214,7 +216,34 @@ IdListPtr ChangeRegistry::idListForPath(const QByteArray& path, bool isFolder) c
     return builder.take();
 }
 
-ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c) const
+IdListPtr ChangeRegistry::listOfChangedPath(const QByteArray& path, bool isFolder)
+{
+    const QByteArray folder = parentOf(path);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    if (!m_ns || folder.isEmpty() || name.isEmpty())
+        return idListForPath(path, isFolder);
+    auto known = m_sliceFolders.find(folder);
+    if (known == m_sliceFolders.end()) {
+        IdListPtr list;
+        m_ns->parsePath(folder, list);
+        known = m_sliceFolders.emplace(folder, std::move(list)).first;
+    }
+    if (!known->second)
+        return idListForPath(path, isFolder);
+    IdListPtr list;
+    const HRESULT hr = m_ns->parseEntry(known->second.get(), folder, name, list);
+    if (SUCCEEDED(hr))
+        return list;
+    if (hr == E_NOTIMPL || !item::isValidEntryName(name))
+        return idListForPath(path, isFolder);
+    // Gone already: its folder's list with an item for the vanished name.
+    IdListBuilder builder;
+    builder.appendItems(known->second.get());
+    builder.append(item::encode(item::ItemKind::Entry, isFolder ? item::Directory : 0, name));
+    return builder.take();
+}
+
+ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c)
 {
     Change change{c.event, {}, {}, c.path1, c.path2};
     if (isVolumeEvent(c.event)) {
@@ -228,24 +257,26 @@ ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c) cons
         }
         return change;
     }
-    change.item1 = idListForPath(c.path1, isFolderEvent(c.event));
+    change.item1 = listOfChangedPath(c.path1, isFolderEvent(c.event));
     if (!c.path2.isEmpty())
-        change.item2 = idListForPath(c.path2, isFolderEvent(c.event));
+        change.item2 = listOfChangedPath(c.path2, isFolderEvent(c.event));
     return change;
 }
 
-void ChangeRegistry::deliverPaths(const std::vector<PathChange>& changes)
+void ChangeRegistry::enqueuePaths(const std::vector<PathChange>& changes)
 {
     bool trashChanged = false;
     for (const PathChange& c : changes) {
-        if (isTrashPath(c.path1)) {
+        if (isTrashPath(c.path1))
             trashChanged = true;
-            continue;
-        }
-        deliver(changeFromPaths(c));
+        else
+            m_pending.emplace_back(c);
     }
     if (trashChanged)
-        deliver(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
+        m_pending.emplace_back(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
+    // Delivered in a pass of its own: reading thousands of changes and
+    // handing them out are two steps for the window, not one.
+    scheduleDelivery();
 }
 
 void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
@@ -262,8 +293,9 @@ void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
                 m_ns->pathFromIdList(copy1->get(), path1);
                 m_ns->pathFromIdList(copy2->get(), path2);
             }
-            deliver(Change{event, std::move(*copy1), std::move(*copy2), withoutTrailingSlash(path1),
-                           withoutTrailingSlash(path2)});
+            m_pending.emplace_back(Change{event, std::move(*copy1), std::move(*copy2), withoutTrailingSlash(path1),
+                                          withoutTrailingSlash(path2)});
+            deliverPending();
         },
         Qt::QueuedConnection);
 }
@@ -271,7 +303,49 @@ void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)
 void ChangeRegistry::postPaths(long event, const QByteArray& path1, const QByteArray& path2)
 {
     const PathChange change{event, withoutTrailingSlash(path1), withoutTrailingSlash(path2)};
-    QMetaObject::invokeMethod(this, [this, change] { deliverPaths({change}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, change] { enqueuePaths({change}); }, Qt::QueuedConnection);
+}
+
+void ChangeRegistry::scheduleDelivery()
+{
+    if (m_deliveryScheduled)
+        return;
+    m_deliveryScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_deliveryScheduled = false;
+            deliverPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void ChangeRegistry::deliverPending()
+{
+    // Inside a listener that runs the event loop the outer delivery goes
+    // on once the listener returns, so the order stays the order of events.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    {
+        // Folders may come and go between slices: their lists are parsed anew.
+        const auto delivered = qScopeGuard([this] {
+            m_delivering = false;
+            m_sliceFolders.clear();
+        });
+        QElapsedTimer slice;
+        slice.start();
+        while (!m_pending.empty() && slice.elapsed() < kDeliverySliceMs) {
+            Pending next = std::move(m_pending.front());
+            m_pending.pop_front();
+            if (const PathChange* paths = std::get_if<PathChange>(&next))
+                deliver(changeFromPaths(*paths));
+            else
+                deliver(std::get<Change>(next));
+        }
+    }
+    if (!m_pending.empty())
+        scheduleDelivery(); // the rest after the window has had its turn
 }
 
 bool ChangeRegistry::matches(const Registration& r, const Change& change) const

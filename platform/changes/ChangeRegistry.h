@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -31,12 +33,20 @@ class ShellNamespace;
 // table (volumes and network mounts coming and going); the trash folders
 // (any change there is a change of the Trash); and the changes the
 // program's own operations post.
+//
+// Changes wait in one queue in the order they happened and are handed out
+// in slices of at most kDeliverySliceMs per pass of the event loop: a burst
+// of 10,000 changes read at once keeps the window repainting instead of
+// blocking it until the last listener returned. A listener that runs the
+// event loop does not receive changes from inside itself; they follow
+// when it has returned.
 class ChangeRegistry : public QObject {
     Q_OBJECT
 public:
     using Listener = std::function<void(long event, const IdList* item1, const IdList* item2)>;
 
     static constexpr std::size_t kEnumeratedWatchLimit = 1024;
+    static constexpr int kDeliverySliceMs = 20;
 
     explicit ChangeRegistry(std::shared_ptr<const ShellNamespace> ns,
                             std::size_t enumeratedWatchLimit = kEnumeratedWatchLimit, QObject* parent = nullptr);
@@ -84,14 +94,22 @@ private:
         QByteArray path2;
     };
 
+    // A change as a watcher reported it (made into lists when it is
+    // delivered) or as the program posted it.
+    using Pending = std::variant<PathChange, Change>;
+
+    void enqueuePaths(const std::vector<PathChange>& changes);
+    void scheduleDelivery();
+    void deliverPending();
     void deliver(const Change& change);
-    void deliverPaths(const std::vector<PathChange>& changes);
     bool matches(const Registration& r, const Change& change) const;
     void touchEnumerated(const QByteArray& path);
     bool coveredByRecursive(const QByteArray& path) const;
     void updateTrashWatches();
     bool isTrashPath(const QByteArray& path) const;
-    Change changeFromPaths(const PathChange& change) const;
+    Change changeFromPaths(const PathChange& change);
+    // idListForPath, with the folders of the paths parsed once per slice.
+    IdListPtr listOfChangedPath(const QByteArray& path, bool isFolder);
 
     std::shared_ptr<const ShellNamespace> m_ns;
     std::size_t m_enumeratedWatchLimit;
@@ -106,6 +124,13 @@ private:
     // registration: most recent first.
     std::list<QByteArray> m_recent;
     std::unordered_map<QByteArray, std::list<QByteArray>::iterator> m_recentIndex;
+
+    std::deque<Pending> m_pending;
+    // Lists of the folders that changed paths lie in, parsed during the
+    // slice being delivered (null: the folder does not parse).
+    std::unordered_map<QByteArray, IdListPtr> m_sliceFolders;
+    bool m_deliveryScheduled = false;
+    bool m_delivering = false;
 };
 
 } // namespace platform

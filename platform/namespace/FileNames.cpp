@@ -113,4 +113,56 @@ int naturalCompare(const QString& a, const QString& b)
     return 0;
 }
 
+namespace {
+
+// A UTF-16 unit in one to three bytes whose byte order is the units'
+// order (the scheme of UTF-8, applied to each unit): no code is the start
+// of another, so keys compare unit by unit.
+void appendUnit(QByteArray& key, char16_t unit)
+{
+    if (unit < 0x80) {
+        key.append(static_cast<char>(unit));
+    } else if (unit < 0x800) {
+        key.append(static_cast<char>(0xC0 | (unit >> 6)));
+        key.append(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+        key.append(static_cast<char>(0xE0 | (unit >> 12)));
+        key.append(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+        key.append(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+}
+
+} // namespace
+
+void appendNaturalKey(QByteArray& key, const QString& name)
+{
+    // A character becomes its case-folded UTF-16 unit, so bytes order as
+    // naturalCompare orders characters. A run of digits becomes the unit
+    // of '0', then the count of its digits without leading zeros (a
+    // shorter number is smaller), then those digits, one byte each.
+    // Against a character the run then orders as its first digit does in
+    // naturalCompare: no folded non-digit lies among the digits' units.
+    key.reserve(key.size() + 2 * name.size() + 4);
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size;) {
+        if (!isDigit(name[i])) {
+            appendUnit(key, name[i].toCaseFolded().unicode());
+            ++i;
+            continue;
+        }
+        qsizetype runEnd = i;
+        while (runEnd < size && isDigit(name[runEnd]))
+            ++runEnd;
+        qsizetype significant = i;
+        while (significant < runEnd && name[significant] == u'0')
+            ++significant;
+        appendUnit(key, u'0');
+        appendUnit(key, static_cast<char16_t>(runEnd - significant));
+        for (qsizetype d = significant; d < runEnd; ++d)
+            key.append(static_cast<char>(name[d].unicode()));
+        i = runEnd;
+    }
+    appendUnit(key, 0);
+}
+
 } // namespace platform::names

@@ -30,4 +30,13 @@ HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArr
 // letters without regard to case. 0 only for texts that are equal this way.
 int naturalCompare(const QString& a, const QString& b);
 
+// Appends to `key` bytes that order as naturalCompare orders names: for any
+// two names, comparing their keys byte by byte (shorter first when one is
+// the start of the other) gives naturalCompare's sign, and names that
+// naturalCompare calls equal get equal keys. No name's key is the start of
+// another's (each ends in a zero byte where a character would stand), so
+// bytes appended after it only break ties. Sorting by keys works each
+// name out once instead of folding case in every comparison.
+void appendNaturalKey(QByteArray& key, const QString& name);
+
 } // namespace platform::names

@@ -408,6 +408,24 @@ HRESULT NamespaceFolder::compareIds(int column, const IdList* a, const IdList* b
     }
 }
 
+bool NamespaceFolder::appendSortKey(const IdList* item, QByteArray& key, bool tieBreak) const
+{
+    // The desktop calls two roads to one folder equal, which no key can
+    // say; a list of several items is ordered item by item.
+    ItemView v;
+    if (!item || m_kind == FolderKind::Desktop || idlist::itemCount(item) != 1
+        || !item::decode(idlist::itemAt(item, 0), v))
+        return false;
+    // compareItems for column 0, as bytes: the rank, the name's natural
+    // key, then the raw item bytes that break ties.
+    const std::uint8_t* bytes = idlist::itemAt(item, 0);
+    key.append(static_cast<char>(itemRank(v)));
+    names::appendNaturalKey(key, itemDisplayName(v, SHGDN_INFOLDER));
+    if (tieBreak)
+        key.append(reinterpret_cast<const char*>(bytes), idlist::itemSize(bytes));
+    return true;
+}
+
 SFGAOF NamespaceFolder::itemAttributes(const ItemView& v, SFGAOF mask) const
 {
     constexpr SFGAOF kWriteBits = SFGAO_DROPTARGET | SFGAO_READONLY;
@@ -544,6 +562,10 @@ HRESULT NamespaceFolder::getDisplayNameOf(const IdList* list, SHGDNF flags, QStr
         return holder->getDisplayNameOf(idlist::last(list).get(), flags, name);
     }
     name = itemDisplayName(v, flags);
+    // Decoding reserves a unit per byte; a name that views keep for each
+    // of 100,000 items is kept without the spare room (Cyrillic: half).
+    if (name.capacity() > name.size())
+        name = QString(name.constData(), name.size());
     return S_OK;
 }
 

@@ -31,6 +31,7 @@ public:
     HRESULT enumObjects(SHCONTF flags, std::unique_ptr<IdEnumerator>& out) const override;
     HRESULT bindToObject(const IdList* relative, std::shared_ptr<ShellFolder>& out) const override;
     HRESULT compareIds(int column, const IdList* a, const IdList* b) const override;
+    bool appendSortKey(const IdList* item, QByteArray& key, bool tieBreak = true) const override;
     HRESULT getAttributesOf(std::span<const IdList* const> items, SFGAOF& inOut) const override;
     HRESULT getDisplayNameOf(const IdList* item, SHGDNF flags, QString& name) const override;
     HRESULT setNameOf(const IdList* item, const QString& name, SHGDNF flags, IdListPtr* newItem) const override;

@@ -78,6 +78,16 @@ public:
     // Orders two relative lists by a column: the low 16 bits of a successful
     // result hold the signed order (compareOrder()).
     virtual HRESULT compareIds(int column, const IdList* a, const IdList* b) const = 0;
+    // Appends to `key` a key of one item of this folder that orders as
+    // compareIds(0) does: for two items, comparing their keys byte by byte
+    // gives compareIds' sign. Sorting many items by keys works each name
+    // out once instead of twice per comparison. Without `tieBreak` the key
+    // leaves off the item's own bytes, which only decide between items
+    // whose names are equal in natural order: such items then get equal
+    // keys (and compareIds orders them), for a key half as long. False
+    // (nothing appended) when the folder has no such key for the item;
+    // then only compareIds orders it.
+    virtual bool appendSortKey(const IdList* item, QByteArray& key, bool tieBreak = true) const { return false; }
     // Attributes (SFGAO_*) of one or several items: `inOut` holds the bits
     // asked for and comes back with those that all items have.
     virtual HRESULT getAttributesOf(std::span<const IdList* const> items, SFGAOF& inOut) const = 0;

@@ -4,10 +4,13 @@
 #include "platform/namespace/ItemData.h"
 #include "platform/namespace/NamespaceFolder.h"
 #include "platform/volumes/MountTable.h"
+#include "platform/volumes/MountTableCache.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <mutex>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -76,6 +79,32 @@ struct Anchor {
     bool below = false; // only paths strictly below `path` (desktop entries)
 };
 
+// Computer's and Network's mount points, worked out again only when the
+// mount table has changed: every parsed path asks for them.
+class SystemVolumes {
+public:
+    VolumeLists lists()
+    {
+        const std::shared_ptr<const MountTable> table = m_table.current();
+        const std::lock_guard lock(m_mutex);
+        if (table != m_listedFrom) {
+            m_lists = VolumeLists();
+            for (const MountEntry& e : table->userVolumes())
+                m_lists.userVolumes.push_back(e.mountPoint);
+            for (const MountEntry& e : table->networkMounts())
+                m_lists.networkMounts.push_back(e.mountPoint);
+            m_listedFrom = table;
+        }
+        return m_lists;
+    }
+
+private:
+    MountTableCache m_table;
+    std::mutex m_mutex;
+    std::shared_ptr<const MountTable> m_listedFrom;
+    VolumeLists m_lists;
+};
+
 } // namespace
 
 NamespacePlaces NamespacePlaces::fromSystem()
@@ -85,15 +114,7 @@ NamespacePlaces NamespacePlaces::fromSystem()
     const QByteArray& home = places.home;
     const QByteArray desktop = standardPath(QStandardPaths::DesktopLocation);
     places.desktopDir = desktop != home ? desktop : QByteArray();
-    places.volumes = [] {
-        const MountTable table = MountTable::read();
-        VolumeLists lists;
-        for (const MountEntry& e : table.userVolumes())
-            lists.userVolumes.push_back(e.mountPoint);
-        for (const MountEntry& e : table.networkMounts())
-            lists.networkMounts.push_back(e.mountPoint);
-        return lists;
-    };
+    places.volumes = [volumes = std::make_shared<SystemVolumes>()] { return volumes->lists(); };
     places.trashDirectories = [] { return TrashLocations::forCurrentUser().existing(); };
 
     const QByteArray config = xdgBase("XDG_CONFIG_HOME", home, "/.config");
@@ -281,6 +302,37 @@ HRESULT ShellNamespace::parsePath(const QByteArray& absolutePath, IdListPtr& out
     IdListBuilder builder;
     builder.appendItems(idlist::fromBytes(best->items).get());
     if (const HRESULT hr = detail::appendEntries(builder, best->path, components); FAILED(hr))
+        return hr;
+    out = builder.take();
+    return out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT ShellNamespace::parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
+                                  IdListPtr& out) const
+{
+    out.reset();
+    // Paths from the file system's own reports are normalized already.
+    const bool clean = folderPath.startsWith('/') && !folderPath.contains("//") && !folderPath.contains("/./")
+        && !folderPath.contains("/../") && !folderPath.endsWith("/.") && !folderPath.endsWith("/..")
+        && (folderPath.size() == 1 || !folderPath.endsWith('/'));
+    const QByteArray folder = clean ? folderPath : names::normalize(folderPath);
+    if (!folderList || folder.isEmpty())
+        return E_INVALIDARG;
+    if (!item::isValidEntryName(name))
+        return E_INVALID_NAME;
+    const QByteArray path = names::join(folder, name);
+    if (folder == m_places.desktopDir || path == m_places.home)
+        return E_NOTIMPL;
+    const VolumeLists volumes = m_places.volumes();
+    for (const auto* mounts : {&volumes.userVolumes, &volumes.networkMounts}) {
+        for (const QByteArray& mount : *mounts) {
+            if (mount == path || (mount.endsWith('/') && names::normalize(mount) == path))
+                return E_NOTIMPL; // a place of its own
+        }
+    }
+    IdListBuilder builder;
+    builder.appendItems(folderList);
+    if (const HRESULT hr = detail::appendEntries(builder, folder, {name}); FAILED(hr))
         return hr;
     out = builder.take();
     return out ? S_OK : E_OUTOFMEMORY;

@@ -55,6 +55,15 @@ public:
     // The canonical list of an absolute path (the deepest place that holds
     // it: a desktop entry, a network mount, the home folder or a volume).
     HRESULT parsePath(const QByteArray& absolutePath, IdListPtr& out) const;
+    // What parsePath gives for the entry `name` of the file-system folder at
+    // `folderPath`, made from that folder's canonical list with one lstat
+    // instead of one per component (a burst of changes in one folder parses
+    // the folder once). E_NOTIMPL when the entry's list is not its folder's
+    // list plus one item: the entry starts a place of its own (a volume, a
+    // network mount, the home folder) or lies directly in the desktop
+    // folder; parsePath answers for such paths.
+    HRESULT parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
+                       IdListPtr& out) const;
     // The location of a special folder (CSIDL_*); E_FAIL when this system has none.
     HRESULT specialFolderLocation(int csidl, IdListPtr& out) const;
     // The file-system path an absolute list names ("/media/stick/" with a

@@ -25,9 +25,18 @@ void ListItem::setCaption(const QString& caption)
     changed(ItemChange::Text, true);
 }
 
+const QStringList& ListItem::subItems() const
+{
+    static const QStringList none;
+    return m_subItems ? *m_subItems : none;
+}
+
 void ListItem::setSubItems(const QStringList& texts)
 {
-    m_subItems = texts;
+    if (texts.isEmpty())
+        m_subItems.reset();
+    else
+        m_subItems = std::make_unique<QStringList>(texts);
     changed(ItemChange::Text, false);
 }
 
@@ -35,15 +44,19 @@ void ListItem::setSubItem(int i, const QString& text)
 {
     if (i < 0)
         return;
-    while (m_subItems.size() <= i)
-        m_subItems.append(QString());
-    m_subItems[i] = text;
+    if (!m_subItems)
+        m_subItems = std::make_unique<QStringList>();
+    while (m_subItems->size() <= i)
+        m_subItems->append(QString());
+    (*m_subItems)[i] = text;
     changed(ItemChange::Text, false);
 }
 
 void ListItem::addSubItem(const QString& text)
 {
-    m_subItems.append(text);
+    if (!m_subItems)
+        m_subItems = std::make_unique<QStringList>();
+    m_subItems->append(text);
     changed(ItemChange::Text, false);
 }
 

@@ -34,8 +34,8 @@ public:
     void setCaption(const QString& caption);
 
     // Detail texts: sub-item i is shown in column i + 1.
-    const QStringList& subItems() const { return m_subItems; }
-    QString subItem(int i) const { return m_subItems.value(i); }
+    const QStringList& subItems() const;
+    QString subItem(int i) const { return m_subItems ? m_subItems->value(i) : QString(); }
     void setSubItems(const QStringList& texts);
     void setSubItem(int i, const QString& text);
     void addSubItem(const QString& text);
@@ -84,7 +84,9 @@ private:
 
     ListModel* m_model;
     QString m_caption;
-    QStringList m_subItems;
+    // Made when the first text comes: most items of a big folder are never
+    // shown in the report style.
+    std::unique_ptr<QStringList> m_subItems;
     std::unique_ptr<ItemData> m_data;
     int m_row = -1;
     int m_image = -1;

@@ -102,22 +102,17 @@ void ListModel::clear()
     endResetModel();
 }
 
-void ListModel::sort(const Compare& compare)
+void ListModel::reorder(const std::function<void(std::vector<std::unique_ptr<ListItem>>&)>& arrange)
 {
-    if (!compare || m_items.size() < 2)
-        return;
-    const auto less = [&compare](const std::unique_ptr<ListItem>& a, const std::unique_ptr<ListItem>& b) {
-        return compare(*a, *b) < 0;
-    };
     if (isUpdating()) {
         structuralChangeInUpdate();
-        std::stable_sort(m_items.begin(), m_items.end(), less);
+        arrange(m_items);
         renumberFrom(0);
         return;
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::stable_sort(m_items.begin(), m_items.end(), less);
+    arrange(m_items);
     renumberFrom(0);
     // Every index points at its record, so its new row is the record's row.
     QModelIndexList after;
@@ -128,6 +123,18 @@ void ListModel::sort(const Compare& compare)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListModel::sort(const Compare& compare)
+{
+    if (!compare || m_items.size() < 2)
+        return;
+    reorder([&compare](std::vector<std::unique_ptr<ListItem>>& items) {
+        std::stable_sort(items.begin(), items.end(),
+                         [&compare](const std::unique_ptr<ListItem>& a, const std::unique_ptr<ListItem>& b) {
+                             return compare(*a, *b) < 0;
+                         });
+    });
 }
 
 void ListModel::columnsChanged()

@@ -85,6 +85,9 @@ private:
     void invalidateItem(ListItem& item);
     void ensureInfo(ListItem& item) const;
     void renumberFrom(int row);
+    // Puts the items in a new order and tells the views (or, inside an
+    // update, lets the pending reset do it).
+    void reorder(const std::function<void(std::vector<std::unique_ptr<ListItem>>&)>& arrange);
     void structuralChangeInUpdate();
     void columnsChanged();
 

@@ -42,7 +42,16 @@ public:
     TreeNode* firstNode() const { return topLevel(0); }
     TreeNode& addNode(TreeNode* parent, const QString& text);
     TreeNode& insertNode(TreeNode* parent, int position, const QString& text);
+    // Appends many children at once: one insertion for the views, however
+    // many nodes. The nodes in the order of `seeds`.
+    std::vector<TreeNode*> addNodes(TreeNode* parent, std::vector<TreeNodeSeed> seeds)
+    {
+        return m_model->append(parent, std::move(seeds));
+    }
     void deleteNode(TreeNode& node) { m_model->remove(node); }
+    // Deletes some children of `parent` (nullptr: top level), one removal
+    // per run of neighbouring rows.
+    void deleteNodes(TreeNode* parent, const std::vector<TreeNode*>& children) { m_model->removeSome(parent, children); }
     void clear() { m_model->clear(); }
     void sortTopLevel(const TreeNode::Compare& compare, bool recurse = false);
     // Suspends drawing while many nodes change.

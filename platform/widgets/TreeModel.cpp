@@ -15,12 +15,19 @@ TreeModel::~TreeModel() = default;
 
 std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(TreeNode* parent)
 {
-    return parent ? parent->m_children : m_topLevel;
+    if (!parent)
+        return m_topLevel;
+    if (!parent->m_children)
+        parent->m_children = std::make_unique<std::vector<std::unique_ptr<TreeNode>>>();
+    return *parent->m_children;
 }
 
 const std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(const TreeNode* parent) const
 {
-    return parent ? parent->m_children : m_topLevel;
+    static const std::vector<std::unique_ptr<TreeNode>> none;
+    if (!parent)
+        return m_topLevel;
+    return parent->m_children ? *parent->m_children : none;
 }
 
 void TreeModel::renumber(std::vector<std::unique_ptr<TreeNode>>& siblings, int from)
@@ -52,9 +59,75 @@ TreeNode& TreeModel::insert(TreeNode* parent, int position, const QString& text)
     return node;
 }
 
+std::vector<TreeNode*> TreeModel::append(TreeNode* parent, std::vector<TreeNodeSeed> seeds)
+{
+    std::vector<TreeNode*> made;
+    if (seeds.empty())
+        return made;
+    auto& siblings = siblingsOf(parent);
+    const int first = static_cast<int>(siblings.size());
+    std::vector<std::unique_ptr<TreeNode>> records;
+    records.reserve(seeds.size());
+    made.reserve(seeds.size());
+    for (TreeNodeSeed& seed : seeds) {
+        std::unique_ptr<TreeNode> record(new TreeNode(*this, parent, seed.text));
+        record->m_data = std::move(seed.data);
+        record->setFlag(TreeNode::HasChildren, seed.hasChildren);
+        record->setFlag(TreeNode::Cut, seed.cut);
+        made.push_back(record.get());
+        records.push_back(std::move(record));
+    }
+    beginInsertRows(parent ? indexOf(*parent) : QModelIndex(), first, first + static_cast<int>(records.size()) - 1);
+    siblings.reserve(siblings.size() + records.size());
+    for (auto& record : records)
+        siblings.push_back(std::move(record));
+    renumber(siblings, first);
+    endInsertRows();
+    if (parent && !parent->hasChildren())
+        parent->setHasChildren(true);
+    return made;
+}
+
+void TreeModel::removeSome(TreeNode* parent, const std::vector<TreeNode*>& children)
+{
+    if (children.empty() || (parent && parent->childCount() == 0))
+        return;
+    auto& siblings = siblingsOf(parent);
+    std::vector<int> rows;
+    rows.reserve(children.size());
+    for (TreeNode* child : children) {
+        const int row = child ? child->m_row : -1;
+        if (row >= 0 && row < static_cast<int>(siblings.size()) && siblings[static_cast<size_t>(row)].get() == child)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Runs of neighbouring rows, the last first: rows before a run keep
+    // their numbers while it goes.
+    for (auto end = rows.end(); end != rows.begin();) {
+        auto start = end - 1;
+        while (start != rows.begin() && *(start - 1) == *start - 1)
+            --start;
+        const int first = *start;
+        const int last = *(end - 1);
+        for (int row = first; row <= last; ++row)
+            announceDeletion(*siblings[static_cast<size_t>(row)]);
+        // The records live until the views have let go of their rows.
+        std::vector<std::unique_ptr<TreeNode>> gone;
+        gone.reserve(static_cast<size_t>(last - first + 1));
+        beginRemoveRows(parent ? indexOf(*parent) : QModelIndex(), first, last);
+        for (int row = first; row <= last; ++row)
+            gone.push_back(std::move(siblings[static_cast<size_t>(row)]));
+        siblings.erase(siblings.begin() + first, siblings.begin() + last + 1);
+        renumber(siblings, first);
+        endRemoveRows();
+        end = start;
+    }
+}
+
 void TreeModel::announceDeletion(TreeNode& node)
 {
-    for (const auto& child : node.m_children)
+    for (const auto& child : siblingsOf(static_cast<const TreeNode*>(&node)))
         announceDeletion(*child);
     if (nodeDeleting)
         nodeDeleting(node);
@@ -82,10 +155,10 @@ void TreeModel::remove(TreeNode& node)
 
 void TreeModel::removeChildren(TreeNode& node)
 {
-    if (!node.m_children.empty()) {
-        for (const auto& child : node.m_children)
+    if (node.childCount() > 0) {
+        for (const auto& child : *node.m_children)
             announceDeletion(*child);
-        std::vector<std::unique_ptr<TreeNode>> gone;
+        std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> gone;
         beginRemoveRows(indexOf(node), 0, node.childCount() - 1);
         gone.swap(node.m_children);
         endRemoveRows();
@@ -105,6 +178,8 @@ void TreeModel::clear()
 
 void TreeModel::sortLevel(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
 {
+    if (parent && parent->childCount() == 0)
+        return;
     auto& siblings = siblingsOf(parent);
     std::stable_sort(siblings.begin(), siblings.end(),
                      [&compare](const std::unique_ptr<TreeNode>& a, const std::unique_ptr<TreeNode>& b) {
@@ -117,16 +192,14 @@ void TreeModel::sortLevel(TreeNode* parent, const TreeNode::Compare& compare, bo
     }
 }
 
-void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
+void TreeModel::rearrange(TreeNode* parent, bool wholeTree, const std::function<void()>& arrange)
 {
-    if (!compare)
-        return;
     QList<QPersistentModelIndex> parents;
-    if (parent && !recurse)
+    if (parent && !wholeTree)
         parents.append(QPersistentModelIndex(indexOf(*parent)));
     emit layoutAboutToBeChanged(parents, VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    sortLevel(parent, compare, recurse);
+    arrange();
     // Every index points at its record, so its new row is the record's row.
     QModelIndexList after;
     after.reserve(before.size());
@@ -136,6 +209,13 @@ void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare,
     }
     changePersistentIndexList(before, after);
     emit layoutChanged(parents, VerticalSortHint);
+}
+
+void TreeModel::sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse)
+{
+    if (!compare)
+        return;
+    rearrange(parent, recurse, [&] { sortLevel(parent, compare, recurse); });
 }
 
 QModelIndex TreeModel::indexOf(const TreeNode& node) const
@@ -217,7 +297,7 @@ bool TreeModel::hasChildren(const QModelIndex& parent) const
     const TreeNode* node = nodeOf(parent);
     if (!node)
         return !m_topLevel.empty();
-    return node->hasChildren() || !node->m_children.empty();
+    return node->hasChildren() || node->childCount() > 0;
 }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const

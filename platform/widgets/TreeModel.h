@@ -29,7 +29,13 @@ public:
     int topLevelCount() const { return static_cast<int>(m_topLevel.size()); }
     TreeNode* topLevel(int i) const;
     TreeNode& insert(TreeNode* parent, int position, const QString& text);
+    // Appends nodes made from `seeds`, in order, as one insertion.
+    std::vector<TreeNode*> append(TreeNode* parent, std::vector<TreeNodeSeed> seeds);
     void remove(TreeNode& node);
+    // Removes some children of `parent` (nullptr: top level) with one
+    // removal per run of neighbouring rows; pointers not among its
+    // children are ignored.
+    void removeSome(TreeNode* parent, const std::vector<TreeNode*>& children);
     void removeChildren(TreeNode& node);
     void clear();
     void sortChildren(TreeNode* parent, const TreeNode::Compare& compare, bool recurse);
@@ -57,6 +63,9 @@ private:
     void ensureInfo(TreeNode& node) const;
     void announceDeletion(TreeNode& node);
     void sortLevel(TreeNode* parent, const TreeNode::Compare& compare, bool recurse);
+    // Runs `arrange` on the children of `parent` between the layout
+    // signals, keeping the views' indexes on their records.
+    void rearrange(TreeNode* parent, bool wholeTree, const std::function<void()>& arrange);
     static void renumber(std::vector<std::unique_ptr<TreeNode>>& siblings, int from);
 
     std::vector<std::unique_ptr<TreeNode>> m_topLevel;

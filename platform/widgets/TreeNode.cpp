@@ -2,6 +2,8 @@
 
 #include "platform/widgets/TreeModel.h"
 
+#include <climits>
+
 namespace platform {
 
 TreeNode::TreeNode(TreeModel& model, TreeNode* parent, const QString& text)
@@ -25,7 +27,7 @@ TreeNode* TreeNode::child(int i) const
 {
     if (i < 0 || i >= childCount())
         return nullptr;
-    return m_children[static_cast<size_t>(i)].get();
+    return (*m_children)[static_cast<size_t>(i)].get();
 }
 
 TreeNode* TreeNode::nextSibling() const
@@ -54,19 +56,28 @@ void TreeNode::setText(const QString& text)
     changed(ItemChange::Text, true);
 }
 
+namespace {
+
+std::int16_t storedImageIndex(int index)
+{
+    return index >= 0 && index <= INT16_MAX ? static_cast<std::int16_t>(index) : std::int16_t(-1);
+}
+
+} // namespace
+
 void TreeNode::setImageIndex(int index)
 {
-    if (index == m_image)
+    if (storedImageIndex(index) == m_image)
         return;
-    m_image = index;
+    m_image = storedImageIndex(index);
     changed(ItemChange::State, false);
 }
 
 void TreeNode::setSelectedImageIndex(int index)
 {
-    if (index == m_selectedImage)
+    if (storedImageIndex(index) == m_selectedImage)
         return;
-    m_selectedImage = index;
+    m_selectedImage = storedImageIndex(index);
     changed(ItemChange::State, false);
 }
 

@@ -14,6 +14,16 @@ namespace platform {
 
 class TreeModel;
 
+// A node to be made among many at once (TreeControl::addNodes): what it
+// shows before it is first drawn. Images, overlay and state come from
+// the control's first-shown fill.
+struct TreeNodeSeed {
+    QString text;
+    std::unique_ptr<ItemData> data;
+    bool hasChildren = false;
+    bool cut = false;
+};
+
 // One node of a tree control: the record is the only allocation per node.
 // Nodes are made and destroyed by their TreeControl; a node owns its
 // children. Pointers stay valid until the node (or an ancestor) is deleted.
@@ -30,7 +40,7 @@ public:
     int level() const;
     // Position among its siblings.
     int index() const { return m_row; }
-    int childCount() const { return static_cast<int>(m_children.size()); }
+    int childCount() const { return m_children ? static_cast<int>(m_children->size()) : 0; }
     TreeNode* child(int i) const;
     TreeNode* firstChild() const { return child(0); }
     TreeNode* nextSibling() const;
@@ -93,12 +103,15 @@ private:
 
     TreeModel* m_model;
     TreeNode* m_parent;
-    std::vector<std::unique_ptr<TreeNode>> m_children;
+    // Made with the first child: most nodes of a big folder are files.
+    std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> m_children;
     QString m_text;
     std::unique_ptr<ItemData> m_data;
     int m_row = -1;
-    int m_image = -1;
-    int m_selectedImage = -1;
+    // Image indexes in 16 bits (an index above 32767 shows no image): with
+    // the rest, a node fits a smaller block of memory.
+    std::int16_t m_image = -1;
+    std::int16_t m_selectedImage = -1;
     std::int16_t m_overlay = -1;
     std::int16_t m_state = 0;
     std::uint8_t m_flags = 0;

@@ -15,7 +15,6 @@ using platform::ListItem;
 
 namespace {
 
-constexpr int kRefreshDelayMs = 500;
 constexpr int kThumbnailSize = 100;
 
 // The kinds of change the list follows: every kind from neFileChange to
@@ -76,7 +75,7 @@ TZibShellList::TZibShellList(QWidget* parent)
     setMultiSelect(true);
 
     FRefreshTimer->setSingleShot(true);
-    FRefreshTimer->setInterval(kRefreshDelayMs);
+    FRefreshTimer->setInterval(RefreshDelayMs);
     connect(FRefreshTimer, &QTimer::timeout, this, &TZibShellList::RefreshTimerTick);
 
     FNotifier->SetEventFilter(kListEvents);

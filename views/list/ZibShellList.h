@@ -7,6 +7,7 @@
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -174,8 +175,9 @@ public:
 
     // Brings the items in step with the folder without rebuilding them.
     void RefreshItems();
-    // RefreshTimerTick runs 500 ms after the last restart.
+    // RefreshTimerTick runs RefreshDelayMs after the last restart.
     void RestartRefreshTimer();
+    static constexpr int RefreshDelayMs = 500;
     bool RefreshPending() const;
     // Reports a file operation through OnOperation (when Files holds
     // entries); sopDelete also removes the selected items.
@@ -259,7 +261,8 @@ protected:
 private:
     bool ControlEnabled() const;
     bool HasFolder() const;
-    TZibShellListItem* FindUnseenItem(const QString& Name) const;
+    // Sorts by the names' keys where the folder has them; false when it has none.
+    bool SortByNameKeys(const platform::ShellFolder& Folder);
     void ClearAfterFailedBinding();
     void TellLinkFolderChanged();
     // The check states come from the link's selection list.
@@ -292,6 +295,7 @@ private:
     std::uint64_t FThumbnailGeneration = 0; // results asked for in an earlier one are discarded
     QHash<int, QIcon> FThumbnailPlaceholders; // by icon index, at the current size
     QTimer* FRefreshTimer;
+    QElapsedTimer FLastRefreshRequest;
     TZibShellChangeNotifier* FNotifier;
     QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FBackgroundPopupMenu;

@@ -4,8 +4,10 @@
 
 #include "platform/namespace/ShellFolder.h"
 #include "shell/ShellScout.h"
+#include "views/common/SortKeys.h"
 
 #include <cstdint>
+#include <vector>
 
 using platform::ListItem;
 
@@ -128,7 +130,43 @@ void TZibShellList::SortItems()
         data.Folder = FBrowser->ShellFolder();
         data.FolderColumn = FColumnMap[static_cast<std::size_t>(FSortColumn)];
     }
+    if (data.Folder && data.FolderColumn == 0 && SortByNameKeys(*data.Folder))
+        return;
     sortItems([&data](const ListItem& a, const ListItem& b) { return ListSortCompare(a, b, data); });
+}
+
+bool TZibShellList::SortByNameKeys(const platform::ShellFolder& Folder)
+{
+    // The order ListSortCompare gives by names, with the folder's keys
+    // asked once per item instead of two names decoded per comparison:
+    // the parent-folder item (no key) first in both directions.
+    SortKeys keys(static_cast<std::size_t>(count()));
+    for (int i = 0; i < count(); ++i) {
+        const TZibShellListItem* record = recordOf(*item(i));
+        if (!record || record->IsParentItem)
+            keys.AddEmpty();
+        else if (!keys.Add(Folder, record->RelativeIDList.get()))
+            return false; // only the folder's comparison can order this one
+    }
+    // An item's index is its place before the sort until the sort is done.
+    sortItems([&](const ListItem& a, const ListItem& b) {
+        if (isParentItem(a))
+            return -1;
+        if (isParentItem(b))
+            return 1;
+        const QByteArrayView keyA = keys[static_cast<std::size_t>(a.index())];
+        const QByteArrayView keyB = keys[static_cast<std::size_t>(b.index())];
+        if (const int byKey = keyA.compare(keyB))
+            return byKey * SortSign;
+        // Names equal in natural order: the folder's tie-break decides.
+        const TZibShellListItem* recordA = recordOf(a);
+        const TZibShellListItem* recordB = recordOf(b);
+        if (!recordA || !recordB)
+            return 0;
+        return SortKeys::Compare(Folder, keyA, recordA->RelativeIDList.get(), keyB, recordB->RelativeIDList.get())
+            * SortSign;
+    });
+    return true;
 }
 
 void TZibShellList::UpdateSortArrows()

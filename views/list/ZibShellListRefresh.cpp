@@ -10,9 +10,12 @@
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QHash>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -29,14 +32,38 @@ TZibShellListItem* recordOf(const ListItem& item)
 }
 
 
+// The items a refresh has not confirmed yet, by caption: an enumerated
+// name takes the first of them in index order (captions compare as the
+// file system names them, case-sensitively), so equal names pair one to
+// one, and a folder of thousands of items costs no search per name.
+class UnseenItems {
+public:
+    void Add(const QString& caption, TZibShellListItem& record) { m_byCaption[caption].push_back(&record); }
+    TZibShellListItem* Take(const QString& name)
+    {
+        const auto found = m_byCaption.find(name);
+        if (found == m_byCaption.end() || found->empty())
+            return nullptr;
+        TZibShellListItem* first = found->front();
+        found->pop_front();
+        return first;
+    }
+
+private:
+    QHash<QString, std::deque<TZibShellListItem*>> m_byCaption;
+};
+
 } // namespace
 
 // ---- Delayed refresh -------------------------------------------------------
 
 void TZibShellList::RestartRefreshTimer()
 {
-    FRefreshTimer->stop();
-    FRefreshTimer->start();
+    // A burst restarts the timer thousands of times: while it runs, only
+    // the moment is noted, and its tick waits for the rest of the delay.
+    FLastRefreshRequest.start();
+    if (!FRefreshTimer->isActive())
+        FRefreshTimer->start(RefreshDelayMs);
 }
 
 bool TZibShellList::RefreshPending() const
@@ -46,6 +73,11 @@ bool TZibShellList::RefreshPending() const
 
 void TZibShellList::RefreshTimerTick()
 {
+    const qint64 since = FLastRefreshRequest.isValid() ? FLastRefreshRequest.elapsed() : RefreshDelayMs;
+    if (since < RefreshDelayMs) {
+        FRefreshTimer->start(static_cast<int>(RefreshDelayMs - since));
+        return;
+    }
     FRefreshTimer->stop();
     RefreshItems();
 }
@@ -56,18 +88,6 @@ void TZibShellList::NotifierChange()
     RestartRefreshTimer();
 }
 
-TZibShellListItem* TZibShellList::FindUnseenItem(const QString& Name) const
-{
-    // Names compare as the file system does: case-sensitively.
-    for (int i = 0; i < count(); ++i) {
-        ListItem* candidate = item(i);
-        TZibShellListItem* record = recordOf(*candidate);
-        if (record && !record->IsParentItem && record->Seen == 0 && candidate->caption() == Name)
-            return record;
-    }
-    return nullptr;
-}
-
 void TZibShellList::RefreshItems()
 {
     if (FLoading || !ControlEnabled())
@@ -76,41 +96,50 @@ void TZibShellList::RefreshItems()
         Populate();
         return;
     }
-    for (int i = 0; i < count(); ++i) {
-        if (TZibShellListItem* record = recordOf(*item(i)); record && !record->IsParentItem)
-            record->Seen = 0;
-    }
-    // A folder that vanished (or could not be bound) yields nothing, so
-    // every item but the parent-folder item goes.
-    if (HasFolder()) {
-        while (FBrowser->NextObject()) {
-            const QString name = FBrowser->GetDisplayName();
-            TZibShellListItem* known = name.isEmpty() ? nullptr : FindUnseenItem(name);
-            if (known)
-                known->Seen = 1;
-            else
-                AddCurrentObject(FDetails); // appended, unsorted
-        }
-    }
-
     QStringList vanished;
-    const QString folderPath = Path();
-    for (int i = 0; i < count();) {
-        ListItem& current = *item(i);
-        TZibShellListItem* record = recordOf(current);
-        if (!record || record->IsParentItem) {
-            ++i;
-            continue;
+    {
+        // One rebuild of the views for all items that come and go;
+        // selection and focus of the items that stay survive it.
+        beginUpdate();
+        const auto batchEnds = qScopeGuard([this] { endUpdate(); });
+        UnseenItems unseen;
+        for (int i = 0; i < count(); ++i) {
+            if (TZibShellListItem* record = recordOf(*item(i)); record && !record->IsParentItem) {
+                record->Seen = 0;
+                unseen.Add(item(i)->caption(), *record);
+            }
         }
-        if (FCheckboxes && FShellLink)
-            current.setStateIndex(CheckStateOf(*record));
-        if (record->Seen == 0) {
-            // An object cut earlier that is gone has been moved away.
-            if (current.isCut())
-                vanished.append(folderPath + current.caption());
-            deleteItem(current);
-        } else {
-            ++i;
+        // A folder that vanished (or could not be bound) yields nothing, so
+        // every item but the parent-folder item goes.
+        if (HasFolder()) {
+            while (FBrowser->NextObject()) {
+                const QString name = FBrowser->GetDisplayName();
+                TZibShellListItem* known = name.isEmpty() ? nullptr : unseen.Take(name);
+                if (known)
+                    known->Seen = 1;
+                else
+                    AddCurrentObject(FDetails); // appended, unsorted
+            }
+        }
+
+        const QString folderPath = Path();
+        for (int i = 0; i < count();) {
+            ListItem& current = *item(i);
+            TZibShellListItem* record = recordOf(current);
+            if (!record || record->IsParentItem) {
+                ++i;
+                continue;
+            }
+            if (FCheckboxes && FShellLink)
+                current.setStateIndex(CheckStateOf(*record));
+            if (record->Seen == 0) {
+                // An object cut earlier that is gone has been moved away.
+                if (current.isCut())
+                    vanished.append(folderPath + current.caption());
+                deleteItem(current);
+            } else {
+                ++i;
+            }
         }
     }
     if (!vanished.isEmpty())

@@ -6,19 +6,26 @@
 #include "shell/PathHelpers.h"
 #include "shell/ShellScout.h"
 #include "views/common/ObjectVisibility.h"
+#include "views/common/SortKeys.h"
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
+#include "views/tree/TreeChildIndex.h"
+#include "views/tree/TreeScopes.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 using platform::TreeNode;
+using treepane::FlagScope;
+using treepane::UpdateGuard;
 
 namespace {
 
@@ -27,39 +34,6 @@ constexpr TNotificationEvents TreeEventFilter = 0x37DC0;
 // Added for good once files are shown: file creation, deletion and renaming.
 constexpr TNotificationEvents FileEvents = 0x38;
 
-// Suspends drawing of the control for a scope.
-class UpdateGuard {
-public:
-    explicit UpdateGuard(platform::TreeControl& control)
-        : m_control(control)
-    {
-        m_control.beginUpdate();
-    }
-    ~UpdateGuard() { m_control.endUpdate(); }
-    UpdateGuard(const UpdateGuard&) = delete;
-    UpdateGuard& operator=(const UpdateGuard&) = delete;
-
-private:
-    platform::TreeControl& m_control;
-};
-
-// Restores a flag on every way out of a scope.
-class FlagScope {
-public:
-    FlagScope(bool& flag, bool value)
-        : m_flag(flag)
-        , m_saved(flag)
-    {
-        m_flag = value;
-    }
-    ~FlagScope() { m_flag = m_saved; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_saved;
-};
 
 // A shared reference to the folder an absolute list names, or null.
 std::shared_ptr<platform::ShellFolder> SharedFolder(PCItemIDList absolute)
@@ -104,6 +78,8 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     , FImages(this)
     , FSelectTimer(new QTimer(this))
     , FNotifier(nullptr)
+    , FChangeTimer(new QTimer(this))
+    , FRefreshStepTimer(new QTimer(this))
 {
     FBrowser->SetFileSystemOnly(false);
     setImages(&FImages.Control());
@@ -111,6 +87,12 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     FSelectTimer->setSingleShot(false);
     FSelectTimer->setInterval(ClickInterval);
     connect(FSelectTimer, &QTimer::timeout, this, &TZibShellTree::SelectTimerTick);
+    FChangeTimer->setSingleShot(true);
+    FChangeTimer->setInterval(ChangeDelayMs);
+    connect(FChangeTimer, &QTimer::timeout, this, &TZibShellTree::ApplyPendingChanges);
+    FRefreshStepTimer->setSingleShot(true);
+    FRefreshStepTimer->setInterval(0);
+    connect(FRefreshStepTimer, &QTimer::timeout, this, [this] { ContinueQueuedRefreshes(RefreshStepMs); });
 
     resize(150, 200);
     SetShowOptions(ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages));
@@ -123,8 +105,8 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     // Directory stays empty: the whole namespace, from the desktop down.
     FNotifier = new TZibShellChangeNotifier(this);
     FNotifier->SetEventFilter(TreeEventFilter | (ShowsFiles() ? FileEvents : 0));
-    FNotifier->OnChangeIDList = [this](TZibShellChangeNotifier* Sender, TNotificationEvent Event, PCItemIDList a,
-                                       PCItemIDList b) { NotifierChange(Sender, Event, a, b); };
+    FNotifier->OnChangeIDList = [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
+                                       PCItemIDList) { QueueChange(Event, a); };
     FNotifier->SetRecursive(true);
 }
 
@@ -132,6 +114,8 @@ TZibShellTree::~TZibShellTree()
 {
     FNotifier->OnChangeIDList = nullptr;
     FSelectTimer->stop();
+    FChangeTimer->stop();
+    FRefreshStepTimer->stop();
     if (FShellLink)
         FShellLink->RemoveView(this);
     FShellLink = nullptr; // nodes deleted from here on tell no one
@@ -231,6 +215,9 @@ void TZibShellTree::SetRootedAt(TZibShellFolder Value)
 
     setSelected(nullptr);
     clear();
+    // Waiting changes were read in the old top-level node's frame.
+    FPendingChanges.clear();
+    FChangeTimer->stop();
     TreeNode& node = addNode(nullptr, text);
     node.setData(std::move(item));
     SetNodeImages(node, imageIndex, selectedIndex);
@@ -276,45 +263,89 @@ void TZibShellTree::Expand(TreeNode& Node)
         return;
     }
     const std::shared_ptr<platform::ShellFolder> folder = FBrowserFolder;
+    // All children in the folder's order first, then into the tree in one
+    // step: the views lay a folder of 100,000 children out once.
+    std::vector<platform::TreeNodeSeed> seeds;
     while (FBrowser->NextObject()) {
-        if (ShowsFiles() || FBrowser->IsFolder())
-            AddFolderNode(&Node);
+        platform::TreeNodeSeed seed;
+        if ((ShowsFiles() || FBrowser->IsFolder()) && SeedOfCurrentObject(seed))
+            seeds.push_back(std::move(seed));
     }
-    SortChildren(Node, folder.get());
+    SortSeeds(seeds, folder.get());
+    AddSeeds(Node, std::move(seeds));
     Node.setHasChildren(Node.childCount() > 0);
 }
 
 TreeNode* TZibShellTree::AddFolderNode(TreeNode* Parent)
 {
-    if (!IsObjectVisible(*FBrowser, FShowOptions))
+    platform::TreeNodeSeed seed;
+    if (!Parent || !SeedOfCurrentObject(seed))
         return nullptr;
-    TreeNode& node = addNode(Parent, FBrowser->GetDisplayName());
-    SetNodeImages(node, FBrowser->GetIconIndex(), FBrowser->GetOpenIconIndex());
-    node.setHasChildren(ShowsFiles() ? FBrowser->IsFolder() : FBrowser->HasSubFolders());
+    std::vector<platform::TreeNodeSeed> one;
+    one.push_back(std::move(seed));
+    const std::vector<TreeNode*> added = AddSeeds(*Parent, std::move(one));
+    return added.empty() ? nullptr : added.front();
+}
+
+bool TZibShellTree::SeedOfCurrentObject(platform::TreeNodeSeed& Seed)
+{
+    return SeedOf(*FBrowser, FBrowserFolder, Seed);
+}
+
+bool TZibShellTree::SeedOf(TShellScout& Browser, const std::shared_ptr<platform::ShellFolder>& Folder,
+                           platform::TreeNodeSeed& Seed) const
+{
+    if (!IsObjectVisible(Browser, FShowOptions))
+        return false;
+    // Images and the overlay are asked for when the node is first drawn.
+    Seed.text = Browser.GetDisplayName();
+    const bool isFolder = Browser.IsFolder();
+    Seed.hasChildren = ShowsFiles() ? isFolder : Browser.HasSubFolders();
+    Seed.cut = IsHiddenObject(Browser);
 
     auto item = std::make_unique<TZibShellTreeItem>();
-    item->RelativeIDList = FBrowser->GetObjectIDList();
-    item->AbsoluteIDList = CopyPidl(FBrowser->GetAbsoluteObjectIDList());
+    item->RelativeIDList = Browser.GetObjectIDList();
+    item->AbsoluteIDList = CopyPidl(Browser.GetAbsoluteObjectIDList());
     item->Seen = 1;
-    item->ParentFolder = FBrowserFolder;
-    item->IsFolder = FBrowser->IsFolder();
-    node.setData(std::move(item));
+    item->ParentFolder = Folder;
+    item->IsFolder = isFolder;
+    Seed.data = std::move(item);
+    return true;
+}
 
-    if (IsHiddenObject(*FBrowser))
-        node.setCut(true);
-    node.setOverlayIndex(FBrowser->GetOverlayIndex());
-
-    if (OnAddFolder) {
+std::vector<TreeNode*> TZibShellTree::AddSeeds(TreeNode& Parent, std::vector<platform::TreeNodeSeed> Seeds)
+{
+    std::vector<TreeNode*> added = addNodes(&Parent, std::move(Seeds));
+    if (!OnAddFolder)
+        return added;
+    std::vector<TreeNode*> refused;
+    for (TreeNode* node : added) {
         bool canAdd = true;
-        OnAddFolder(&node, GetNodePath(&node), canAdd);
-        if (!canAdd) {
-            DeleteNode(node);
-            return nullptr;
-        }
+        OnAddFolder(node, GetNodePath(node), canAdd);
+        if (!canAdd)
+            refused.push_back(node);
     }
+    if (!refused.empty()) {
+        DeleteChildNodes(Parent, refused);
+        std::erase_if(added, [&refused](TreeNode* node) {
+            return std::find(refused.begin(), refused.end(), node) != refused.end();
+        });
+    }
+    return added;
+}
+
+void TZibShellTree::LoadNodeInfo(TreeNode& Node)
+{
+    // The top-level node was given its images when it was made.
+    const TZibShellTreeItem* item = ItemOf(&Node);
+    if (!item || !Node.parent() || !item->ParentFolder)
+        return;
+    const platform::ShellFolder& folder = *item->ParentFolder;
+    SetNodeImages(Node, ItemIconIndex(folder, item->RelativeIDList.get(), false),
+                  ItemIconIndex(folder, item->RelativeIDList.get(), true));
+    Node.setOverlayIndex(ItemOverlayIndex(folder, item->RelativeIDList.get()));
     if (CheckBoxes && FShellLink)
-        node.setStateIndex(FShellLink->SelectionList()->GetIDListState(ItemOf(&node)->AbsoluteIDList.get()));
-    return &node;
+        Node.setStateIndex(FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList.get()));
 }
 
 int TZibShellTree::TreeSortCompare(const TreeNode& Node1, const TreeNode& Node2, const platform::ShellFolder* Folder)
@@ -327,90 +358,92 @@ int TZibShellTree::TreeSortCompare(const TreeNode& Node1, const TreeNode& Node2,
     return platform::SUCCEEDED(hr) ? platform::compareOrder(hr) : 0;
 }
 
+namespace {
+
+// The keys that order `items` as the folder's compareIds(0) does, asked
+// once per item; false when the folder has no key for one of them (its
+// comparison must order them then).
+bool SortKeysOf(const platform::ShellFolder* folder, const std::vector<PCItemIDList>& items, SortKeys& keys)
+{
+    if (!folder)
+        return false;
+    for (PCItemIDList item : items) {
+        if (!keys.Add(*folder, item))
+            return false;
+    }
+    return true;
+}
+
+// The positions of `items` in the folder's order (stable).
+std::vector<std::size_t> FolderOrder(const platform::ShellFolder* folder, const std::vector<PCItemIDList>& items)
+{
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    if (!folder || items.size() < 2)
+        return order;
+    SortKeys keys(items.size());
+    if (SortKeysOf(folder, items, keys)) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return SortKeys::Compare(*folder, keys[a], items[a], keys[b], items[b]) < 0;
+        });
+        return order;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const platform::HRESULT hr = folder->compareIds(0, items[a], items[b]);
+        return platform::SUCCEEDED(hr) && platform::compareOrder(hr) < 0;
+    });
+    return order;
+}
+
+} // namespace
+
+void TZibShellTree::SortSeeds(std::vector<platform::TreeNodeSeed>& Seeds, const platform::ShellFolder* Folder) const
+{
+    std::vector<PCItemIDList> items;
+    items.reserve(Seeds.size());
+    for (const platform::TreeNodeSeed& seed : Seeds) {
+        const auto* record = dynamic_cast<const TZibShellTreeItem*>(seed.data.get());
+        items.push_back(record ? record->RelativeIDList.get() : nullptr);
+    }
+    std::vector<std::size_t> order = FolderOrder(Folder, items);
+    // In place, one cycle of the permutation after the other: a second
+    // vector of 100,000 seeds would only add to the peak of memory.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            std::swap(Seeds[at], Seeds[from]);
+            order[at] = at;
+            at = from;
+        }
+        order[at] = at;
+    }
+}
+
 void TZibShellTree::SortChildren(TreeNode& Node, const platform::ShellFolder* Folder)
 {
-    Node.sortChildren([Folder](const TreeNode& a, const TreeNode& b) { return TreeSortCompare(a, b, Folder); });
-}
-
-// ---- Refresh ----------------------------------------------------------------------
-
-void TZibShellTree::RefreshNode(TreeNode* Node, bool Recurse)
-{
-    const TZibShellTreeItem* item = ItemOf(Node);
-    if (FLoading || !item || !item->IsFolder)
-        return;
-    bool added = false;
-    for (int i = 0; i < Node->childCount(); ++i) {
-        if (TZibShellTreeItem* child = ItemOf(Node->child(i)))
-            child->Seen = 0;
+    // The folder's own order (TreeSortCompare), with keys asked once per
+    // child where the folder has them.
+    std::vector<PCItemIDList> items;
+    items.reserve(static_cast<std::size_t>(Node.childCount()));
+    for (TreeNode* child = Node.firstChild(); child; child = child->nextSibling()) {
+        const TZibShellTreeItem* record = ItemOf(child);
+        items.push_back(record ? record->RelativeIDList.get() : nullptr);
     }
-
-    if (!BindBrowser(item->AbsoluteIDList.get())) {
-        // The folder is gone: nothing in it is confirmed, so every child
-        // goes. A top-level node keeps its button to be opened again.
-        EmptyNode(*Node);
-        if (!Node->parent())
-            Node->setHasChildren(true);
+    SortKeys keys(items.size());
+    if (!SortKeysOf(Folder, items, keys)) {
+        Node.sortChildren([Folder](const TreeNode& a, const TreeNode& b) { return TreeSortCompare(a, b, Folder); });
         return;
     }
-    const std::shared_ptr<platform::ShellFolder> folder = FBrowserFolder;
-
-    // Children by text (the first child of each text), so reconciling a
-    // large folder costs no search through all children per object.
-    QHash<QString, TreeNode*> byText;
-    byText.reserve(Node->childCount());
-    for (int i = Node->childCount() - 1; i >= 0; --i)
-        byText.insert(Node->child(i)->text(), Node->child(i)); // the first of equal texts wins
-
-    while (FBrowser->NextObject()) {
-        if (!IsObjectVisible(*FBrowser, FShowOptions))
-            continue;
-        const QString name = FBrowser->GetDisplayName();
-        if (TreeNode* found = byText.value(name)) {
-            if (TZibShellTreeItem* child = ItemOf(found))
-                child->Seen = 1;
-            found->setHasChildren((ShowsFiles() && FBrowser->IsFolder()) || FBrowser->HasSubFolders());
-        } else {
-            if (!isEditing()) {
-                if (TreeNode* node = AddFolderNode(Node))
-                    byText.insert(node->text(), node);
-            }
-            added = true;
-        }
-    }
-
-    bool bound = true;
-    for (TreeNode* child = Node->firstChild(); child;) {
-        TreeNode* next = child->nextSibling();
-        TZibShellTreeItem* record = ItemOf(child);
-        if (!record || record->Seen == 0) {
-            DeleteNode(*child);
-            child = next;
-            continue;
-        }
-        if (Recurse) {
-            if (child->isExpanded()) {
-                RefreshNode(child, Recurse);
-                bound = false;
-            } else if (child->childCount() > 0) {
-                EmptyNode(*child);
-                child->setHasChildren(true); // enumerated afresh when it opens
-            }
-        }
-        if (!bound)
-            bound = BindBrowser(item->AbsoluteIDList.get());
-        if (bound) {
-            FBrowser->SetObjectIDList(record->RelativeIDList.get());
-            if (IsHiddenObject(*FBrowser))
-                child->setCut(true); // a mark that is set is never cleared here
-            child->setOverlayIndex(FBrowser->GetOverlayIndex());
-        }
-        child = next;
-    }
-
-    if (added)
-        SortChildren(*Node, folder.get());
+    // A child's index is its place before the sort until the sort is done.
+    Node.sortChildren([&](const TreeNode& a, const TreeNode& b) {
+        const auto i = static_cast<std::size_t>(a.index());
+        const auto j = static_cast<std::size_t>(b.index());
+        return SortKeys::Compare(*Folder, keys[i], items[i], keys[j], items[j]);
+    });
 }
+
+// ---- Refresh (RefreshNode and its steps: ZibShellTreeRefresh.cpp) --------------------
 
 void TZibShellTree::RefreshTree()
 {
@@ -428,21 +461,14 @@ void TZibShellTree::RefreshTree()
 
 void TZibShellTree::RefreshSelected()
 {
-    TreeNode* node = selected();
-    if (!node)
+    if (!selected())
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     UpdateGuard update(*this);
-    node = selected(); // pending events may have moved it
-    if (!node)
-        return;
-    if (node->text().isEmpty() && node->parent())
-        node = node->parent();
-    RefreshNode(node, true);
 
-    // Parents of nodes marked cut: what was cut may have moved away. A
-    // parent's recursive refresh covers its whole subtree, so the walk goes
-    // on after that subtree.
+    // Parents of nodes marked cut first: what was cut may have moved away.
+    // A parent's recursive refresh covers its whole subtree, so the walk
+    // goes on after that subtree.
     for (TreeNode* walk = firstNode(); walk;) {
         TreeNode* parent = walk->parent();
         if (walk->isCut() && parent) {
@@ -455,7 +481,17 @@ void TZibShellTree::RefreshSelected()
         }
         walk = nextNode(walk);
     }
-    // Check states of the ancestors come with the checkbox selection.
+
+    // The selected node last, so a closed one that a parent's refresh
+    // emptied shows what was just put in it.
+    TreeNode* node = selected(); // pending events or the walk may have moved it
+    if (!node)
+        return;
+    if (node->text().isEmpty() && node->parent())
+        node = node->parent();
+    RefreshNode(node, true);
+    if (CheckBoxes && FShellLink)
+        UpdateAncestorStates(node);
 }
 
 // ---- Properties that re-populate -------------------------------------------------
@@ -563,95 +599,104 @@ bool TZibShellTree::LocateIDList(PCItemIDList IDList, TLocateAction Action)
         return false;
     platform::WaitCursor wait;
     UpdateGuard update(*this);
-    bool found = false;
-    TreeNode* result = nullptr;
+    TLocated located;
     {
         FlagScope expandAnyLevel(FExpandAnyLevel, Action != laRefresh);
-        const unsigned count = GetPidlItemCount(IDList);
-        for (int t = 0; t < topLevelCount() && !found; ++t) {
-            TreeNode* top = topLevel(t);
-            const TZibShellTreeItem* topItem = ItemOf(top);
-            if (!topItem)
-                continue;
-            found = true;
-            const platform::HRESULT same = ShellDesktop()->compareIds(0, IDList, topItem->AbsoluteIDList.get());
-            if (platform::SUCCEEDED(same) && platform::compareOrder(same) == 0) {
-                result = top;
-                break;
-            }
-            TreeNode* node = top;
-            IdListPtr wanted = GetPidlItem(IDList, static_cast<unsigned>(node->level()));
-            while (static_cast<unsigned>(node->level()) < count) {
-                if (Action == laSelect) {
-                    node->setHasChildren(true);
-                    expand(*node);
-                } else if (!node->isExpanded() && node->hasChildren()) {
-                    // Enumerated afresh when it next opens.
-                    EmptyNode(*node);
-                    node->setHasChildren(true);
-                }
-                TreeNode* match = nullptr;
-                for (TreeNode* child = node->firstChild(); child && wanted; child = child->nextSibling()) {
-                    const TZibShellTreeItem* item = ItemOf(child);
-                    if (!item || !item->ParentFolder)
-                        continue;
-                    const platform::HRESULT hr =
-                        item->ParentFolder->compareIds(0, wanted.get(), item->RelativeIDList.get());
-                    if (platform::SUCCEEDED(hr) && platform::compareOrder(hr) == 0) {
-                        match = child;
-                        break;
-                    }
-                }
-                if (!match) {
-                    found = false;
-                    if (Action == laRefreshParent || Action == laDelete)
-                        Action = laRefresh;
-                    break;
-                }
-                node = match;
-                wanted = GetPidlItem(IDList, static_cast<unsigned>(node->level()));
-            }
-            result = node;
-            if (found)
-                break;
-            // Servers and shares that the network folder does not list are
-            // reached by adding them, only ever inside the network.
-            const TZibShellTreeItem* nodeItem = ItemOf(node);
-            if (wanted && nodeItem && IsInNetwork(IDList) && IsInNetwork(nodeItem->AbsoluteIDList.get())
-                && BindBrowser(nodeItem->AbsoluteIDList.get())) {
-                FBrowser->SetObjectIDList(wanted.get());
-                result = AddFolderNode(node);
-                found = true;
-            }
-        }
+        located = WalkTo(IDList, Action, nullptr);
     }
+    if (located.Node)
+        ApplyLocateAction(*located.Node, Action);
+    return located.Found;
+}
 
-    if (result) {
-        switch (Action) {
-        case laSelect:
-            FNotifyAtOnce = true;
-            setSelected(result);
-            makeVisible(*result);
-            break;
-        case laRefresh:
-            if (result->isExpanded())
-                RefreshNode(result, false);
-            break;
-        case laRefreshParent:
-            // The top-level node has no parent in the tree: it refreshes itself.
-            RefreshNode(result->parent() ? result->parent() : result, false);
-            break;
-        case laDelete:
-            // The top-level node is never deleted; its folder went, so its
-            // contents go.
-            if (result->parent())
-                DeleteNode(*result);
-            else
-                RefreshNode(result, false);
+TZibShellTree::TLocated TZibShellTree::WalkTo(PCItemIDList IDList, TLocateAction& Action, TreeChildIndex* Index)
+{
+    TLocated result;
+    const unsigned count = GetPidlItemCount(IDList);
+    for (int t = 0; t < topLevelCount() && !result.Found; ++t) {
+        TreeNode* top = topLevel(t);
+        const TZibShellTreeItem* topItem = ItemOf(top);
+        if (!topItem)
+            continue;
+        result.Found = true;
+        // Changes are read by TreeIDList, which gives the top-level node's
+        // place as its own bytes: no second road needs to be compared.
+        const bool isTop = Index ? platform::idlist::sameBytes(IDList, topItem->AbsoluteIDList.get()) : [&] {
+            const platform::HRESULT same = ShellDesktop()->compareIds(0, IDList, topItem->AbsoluteIDList.get());
+            return platform::SUCCEEDED(same) && platform::compareOrder(same) == 0;
+        }();
+        if (isTop) {
+            result.Node = top;
             break;
         }
+        TreeNode* node = top;
+        IdListPtr wanted = GetPidlItem(IDList, static_cast<unsigned>(node->level()));
+        while (static_cast<unsigned>(node->level()) < count) {
+            if (Action == laSelect) {
+                node->setHasChildren(true);
+                expand(*node);
+                if (Index)
+                    Index->Clear();
+            } else if (!node->isExpanded() && node->hasChildren()) {
+                // Enumerated afresh when it next opens.
+                EmptyNode(*node);
+                node->setHasChildren(true);
+                if (Index)
+                    Index->Clear();
+            }
+            TreeNode* match = Index ? Index->Find(*node, wanted.get()) : FindChildComparing(*node, wanted.get());
+            if (!match) {
+                result.Found = false;
+                if (Action == laRefreshParent || Action == laDelete)
+                    Action = laRefresh;
+                break;
+            }
+            node = match;
+            wanted = GetPidlItem(IDList, static_cast<unsigned>(node->level()));
+        }
+        result.Node = node;
+        if (result.Found)
+            break;
+        // Servers and shares that the network folder does not list are
+        // reached by adding them, only ever inside the network.
+        const TZibShellTreeItem* nodeItem = ItemOf(node);
+        if (wanted && nodeItem && IsInNetwork(IDList) && IsInNetwork(nodeItem->AbsoluteIDList.get())
+            && BindBrowser(nodeItem->AbsoluteIDList.get())) {
+            FBrowser->SetObjectIDList(wanted.get());
+            result.Node = AddFolderNode(node);
+            result.Found = true;
+            if (Index)
+                Index->Clear();
+        }
     }
-    return found;
+    return result;
+}
+
+void TZibShellTree::ApplyLocateAction(TreeNode& Node, TLocateAction Action)
+{
+    switch (Action) {
+    case laSelect:
+        FNotifyAtOnce = true;
+        setSelected(&Node);
+        makeVisible(Node);
+        break;
+    case laRefresh:
+        if (Node.isExpanded())
+            RefreshNode(&Node, false);
+        break;
+    case laRefreshParent:
+        // The top-level node has no parent in the tree: it refreshes itself.
+        RefreshNode(Node.parent() ? Node.parent() : &Node, false);
+        break;
+    case laDelete:
+        // The top-level node is never deleted; its folder went, so its
+        // contents go.
+        if (Node.parent())
+            DeleteNode(Node);
+        else
+            RefreshNode(&Node, false);
+        break;
+    }
 }
 
 IdListPtr TZibShellTree::TreeIDList(PCItemIDList Absolute) const
@@ -666,8 +711,11 @@ IdListPtr TZibShellTree::TreeIDList(PCItemIDList Absolute) const
     const unsigned count = GetPidlItemCount(Absolute);
     if (count < depth)
         return nullptr;
+    // Equal bytes are the same place; other lists may still name it on
+    // another road.
     const IdListPtr head = platform::idlist::prefix(Absolute, depth);
-    if (!SameIDList(head.get(), topItem->AbsoluteIDList.get()))
+    if (!platform::idlist::sameBytes(head.get(), topItem->AbsoluteIDList.get())
+        && !SameIDList(head.get(), topItem->AbsoluteIDList.get()))
         return nullptr;
     if (count == depth)
         return CopyPidl(topItem->AbsoluteIDList.get());
@@ -833,30 +881,6 @@ bool TZibShellTree::event(QEvent* event)
     return true;
 }
 
-void TZibShellTree::NotifierChange(TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList IDList1,
-                                   PCItemIDList)
-{
-    TLocateAction action = laRefreshParent;
-    switch (Event) {
-    case neFileCreate:
-    case neFolderCreate:
-    case neFolderUpdate:
-        action = laRefresh;
-        break;
-    case neFileDelete:
-    case neDriveRemove:
-    case neFolderDelete:
-        action = laDelete;
-        break;
-    default:
-        break;
-    }
-    // Changes outside the tree concern no node.
-    const IdListPtr inTree = TreeIDList(IDList1);
-    if (inTree)
-        LocateIDList(inTree.get(), action);
-}
-
 // ---- Helpers -------------------------------------------------------------------------
 
 TZibShellTreeItem* TZibShellTree::ItemOf(const TreeNode* Node)
@@ -866,14 +890,20 @@ TZibShellTreeItem* TZibShellTree::ItemOf(const TreeNode* Node)
 
 bool TZibShellTree::BindBrowser(PCItemIDList AbsoluteIDList)
 {
-    FBrowserFolder.reset();
+    return BindEngine(*FBrowser, AbsoluteIDList, FBrowserFolder);
+}
+
+bool TZibShellTree::BindEngine(TShellScout& Browser, PCItemIDList AbsoluteIDList,
+                               std::shared_ptr<platform::ShellFolder>& Folder)
+{
+    Folder.reset();
     try {
-        FBrowser->SetFolderIDList(AbsoluteIDList);
+        Browser.SetFolderIDList(AbsoluteIDList);
     } catch (const EShellScoutError&) {
         return false;
     }
-    FBrowserFolder = SharedFolder(AbsoluteIDList);
-    return FBrowserFolder != nullptr;
+    Folder = SharedFolder(AbsoluteIDList);
+    return Folder != nullptr;
 }
 
 void TZibShellTree::SetNodeImages(TreeNode& Node, int ImageIndex, int SelectedIndex)
@@ -902,6 +932,20 @@ void TZibShellTree::DeleteNode(TreeNode& Node)
     // node to move to, the parent takes it.
     if (hadSelection && !selected() && parent)
         setSelected(parent);
+}
+
+void TZibShellTree::DeleteChildNodes(TreeNode& Parent, const std::vector<TreeNode*>& Children)
+{
+    if (Children.empty())
+        return;
+    bool hadSelection = false;
+    for (const TreeNode* child : Children)
+        hadSelection = hadSelection || SelectionWithin(*child);
+    if (hadSelection)
+        FNotifyAtOnce = true;
+    deleteNodes(&Parent, Children);
+    if (hadSelection && !selected())
+        setSelected(&Parent);
 }
 
 void TZibShellTree::EmptyNode(TreeNode& Node)

@@ -9,13 +9,16 @@
 #include "views/tree/TreeImages.h"
 #include "views/tree/ZibShellTreeItem.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QDragEnterEvent;
@@ -25,6 +28,7 @@ class QDropEvent;
 class QMimeData;
 class QTimer;
 class TShellScout;
+class TreeChildIndex;
 
 // What LocateIDList does with the node it finds.
 enum TLocateAction { laSelect, laRefresh, laRefreshParent, laDelete };
@@ -159,8 +163,20 @@ public:
     bool LocateIDList(PCItemIDList IDList, TLocateAction Action);
     void NotifyLink(platform::TreeNode* Node);
     void RefreshSelected();
+    // A change reaches the tree at once (the notifier's changes wait a
+    // moment to be followed together, see QueueChange).
     void NotifierChange(TZibShellChangeNotifier* Sender, TNotificationEvent Event, PCItemIDList IDList1,
                         PCItemIDList IDList2);
+    // Follows a change of the namespace together with the others that
+    // arrive within ChangeDelayMs: each node they touch is refreshed once
+    // (see ApplyPendingChanges).
+    void QueueChange(TNotificationEvent Event, PCItemIDList IDList1);
+    void ApplyPendingChanges();
+    bool ChangesPending() const { return !FPendingChanges.empty() || FRefreshing || !FRefreshQueue.empty(); }
+    static constexpr int ChangeDelayMs = 200;
+    // The longest a queued refresh reads a folder before the window gets
+    // its turn again.
+    static constexpr int RefreshStepMs = 25;
 
     static TZibShellTreeItem* ItemOf(const platform::TreeNode* Node);
     TZibShellChangeNotifier* Notifier() const { return FNotifier; }
@@ -170,6 +186,8 @@ public:
 protected:
     // The platform's hooks, given the tree's own behaviour.
     bool canExpand(platform::TreeNode& node) override { return CanExpand(node); }
+    void loadNodeInfo(platform::TreeNode& node) override { LoadNodeInfo(node); }
+    void deleting(platform::TreeNode& node) override;
     void change(platform::TreeNode* node) override { Change(node); }
     bool keyDown(QKeyEvent& event) override { return KeyDown(event); }
     bool mouseDown(QMouseEvent& event) override { return MouseDown(event); }
@@ -178,8 +196,6 @@ protected:
     bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
     bool event(QEvent* event) override;
     void beginDrag(Qt::MouseButton Button) override;
-    // A node that goes during a drag is forgotten as its target or source.
-    void deleting(platform::TreeNode& Node) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dragLeaveEvent(QDragLeaveEvent* Event) override;
@@ -200,6 +216,9 @@ protected:
     void Expand(platform::TreeNode& Node);
     void Change(platform::TreeNode* Node);
     void SelectTimerTick();
+    // The images and overlay of a node, asked of its folder when the node
+    // is first drawn.
+    void LoadNodeInfo(platform::TreeNode& Node);
 
 private:
     // How long a selection waits before the link hears of it.
@@ -209,10 +228,58 @@ private:
     // Binds the engine to a folder and keeps a shared reference to it for
     // the records made while it is bound; false when the folder is gone.
     bool BindBrowser(PCItemIDList AbsoluteIDList);
+    static bool BindEngine(TShellScout& Browser, PCItemIDList AbsoluteIDList,
+                           std::shared_ptr<platform::ShellFolder>& Folder);
+    // What AddFolderNode adds for the engine's current object; false when
+    // the object is not shown.
+    bool SeedOfCurrentObject(platform::TreeNodeSeed& Seed);
+    bool SeedOf(TShellScout& Browser, const std::shared_ptr<platform::ShellFolder>& Folder,
+                platform::TreeNodeSeed& Seed) const;
+
+    // RefreshNode's work in three parts, so that following changes may
+    // pause between steps of reading a big folder: BeginRefresh binds an
+    // engine to the node's folder, ContinueRefresh reads objects for a
+    // while, FinishRefresh brings the children in line with what was read.
+    struct TRefreshWork {
+        TShellScout* Browser = nullptr;
+        std::shared_ptr<platform::ShellFolder> Folder;
+        QSet<QString> Known;               // the children's texts when the work began
+        QHash<QString, bool> Shown;        // each shown object's text → whether its node has a button
+        std::vector<platform::TreeNodeSeed> NewNodes; // for the texts no child had
+        bool ReadAll = false; // every object read: FinishRefresh is next
+    };
+    bool BeginRefresh(const platform::TreeNode& Node, TShellScout& Browser, TRefreshWork& Work);
+    // True when every object has been read; BudgetMs < 0: no limit.
+    bool ContinueRefresh(TRefreshWork& Work, int BudgetMs);
+    // False when an object lost its node between the steps and was not
+    // read again: the node wants another refresh.
+    bool FinishRefresh(platform::TreeNode& Node, TRefreshWork& Work, bool Recurse);
+    // Refreshes the queued nodes, reading for at most BudgetMs per pass of
+    // the event loop (< 0: all of them now).
+    void ContinueQueuedRefreshes(int BudgetMs);
+    void QueueRefresh(platform::TreeNode& Node);
+    // Adds the seeds' nodes to Parent in one step, then offers each to
+    // OnAddFolder; the nodes that stayed.
+    std::vector<platform::TreeNode*> AddSeeds(platform::TreeNode& Parent, std::vector<platform::TreeNodeSeed> Seeds);
+    void SortSeeds(std::vector<platform::TreeNodeSeed>& Seeds, const platform::ShellFolder* Folder) const;
     void SortChildren(platform::TreeNode& Node, const platform::ShellFolder* Folder);
+    // Where a walk along IDList from the top-level node ends (LocateIDList's
+    // first part); Action turns into laRefresh when the node is not there.
+    struct TLocated {
+        platform::TreeNode* Node = nullptr;
+        bool Found = false;
+    };
+    TLocated WalkTo(PCItemIDList IDList, TLocateAction& Action, TreeChildIndex* Index);
+    void ApplyLocateAction(platform::TreeNode& Node, TLocateAction Action);
+    // The node of a list as WalkTo reads it, without touching any node.
+    platform::TreeNode* FindNode(PCItemIDList TreeList, TreeChildIndex& Index);
+    // A node's list as WalkTo reads it.
+    IdListPtr TreeListOf(const platform::TreeNode& Node) const;
     void SetNodeImages(platform::TreeNode& Node, int ImageIndex, int SelectedIndex);
     // Deletes a node; the link hears at once of a selection it takes away.
     void DeleteNode(platform::TreeNode& Node);
+    // The same for some children of Parent, one step per run of neighbours.
+    void DeleteChildNodes(platform::TreeNode& Parent, const std::vector<platform::TreeNode*>& Children);
     void EmptyNode(platform::TreeNode& Node);
     bool SelectionWithin(const platform::TreeNode& Node) const;
     // A change's list as LocateIDList reads it: relative to the top-level
@@ -230,6 +297,8 @@ private:
     // loop ran since), else nullptr.
     platform::TreeNode* StillSelected(PCItemIDList Absolute) const;
     void ToggleCheck(platform::TreeNode& Node);
+    // A node that goes during a drag is forgotten as its target or source.
+    void ForgetDragNode(const platform::TreeNode& Node);
     // Refreshes the selected node after a paste and reports it.
     void ReportPaste(const QStringList* ClipFiles);
 
@@ -238,6 +307,21 @@ private:
     TreeImages FImages;
     QTimer* FSelectTimer;
     TZibShellChangeNotifier* FNotifier;
+    // Changes waiting to be followed together, each read from the
+    // top-level node's folder, in the order they happened.
+    struct TPendingChange {
+        TNotificationEvent Event;
+        IdListPtr IDList;
+    };
+    std::vector<TPendingChange> FPendingChanges;
+    QTimer* FChangeTimer;
+    // Nodes that changes asked to refresh, and the one being read; a node
+    // that goes leaves them (deleting).
+    std::vector<platform::TreeNode*> FRefreshQueue;
+    platform::TreeNode* FRefreshingNode = nullptr;
+    std::unique_ptr<TRefreshWork> FRefreshing;
+    std::unique_ptr<TShellScout> FRefreshBrowser; // reads for the queued refreshes only
+    QTimer* FRefreshStepTimer;
     QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FPopupMenu;
 

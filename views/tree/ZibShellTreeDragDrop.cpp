@@ -51,7 +51,7 @@ void TZibShellTree::SetOleDragDrop(bool Value)
     setDropTarget(Value);
 }
 
-void TZibShellTree::deleting(TreeNode& Node)
+void TZibShellTree::ForgetDragNode(const TreeNode& Node)
 {
     if (FDropNode == &Node) {
         FDropNode = nullptr;
@@ -61,7 +61,6 @@ void TZibShellTree::deleting(TreeNode& Node)
     }
     if (FDragNode == &Node)
         FDragNode = nullptr;
-    platform::TreeControl::deleting(Node);
 }
 
 // ---- As a source -----------------------------------------------------------------

@@ -147,6 +147,42 @@ TEST_F(Namespace, ParsingAndEnumerationGiveTheSameCanonicalList)
     }
 }
 
+TEST_F(Namespace, AnEntryParsedFromItsFolderIsTheParsedPath)
+{
+    world.tree.file(QStringLiteral("vol/sub/deeper/file.txt"));
+    world.tree.folder(QStringLiteral("home/Documents/dir"));
+    world.tree.symlink(QStringLiteral("vol/sub/link"), QStringLiteral("deeper"));
+    struct Case {
+        const char* folder;
+        const char* name;
+    } entries[] = {{"vol/sub/deeper", "file.txt"}, {"vol/sub", "deeper"}, {"vol/sub", "link"},
+                   {"home/Documents", "dir"}, {"home", "Documents"}};
+    for (const Case& c : entries) {
+        const QByteArray folder = world.bytes(QLatin1String(c.folder));
+        const IdListPtr folderList = parse(folder);
+        ASSERT_TRUE(folderList) << c.folder;
+        IdListPtr entry;
+        ASSERT_EQ(ns->parseEntry(folderList.get(), folder, c.name, entry), S_OK) << c.folder << "/" << c.name;
+        EXPECT_TRUE(idlist::sameBytes(entry.get(), parse(folder + '/' + c.name).get())) << c.folder << "/" << c.name;
+    }
+
+    // Places of their own, and the desktop folder's entries (which stand
+    // on the desktop), are parsed whole.
+    IdListPtr entry;
+    const QByteArray root = world.bytes();
+    EXPECT_EQ(ns->parseEntry(parse(root).get(), root, "home", entry), E_NOTIMPL);
+    EXPECT_EQ(ns->parseEntry(parse(root).get(), root, "vol", entry), E_NOTIMPL);
+    EXPECT_EQ(ns->parseEntry(parse(root).get(), root, "net", entry), E_NOTIMPL);
+    const QByteArray desktopDir = world.bytes(QStringLiteral("home/Desktop"));
+    EXPECT_EQ(ns->parseEntry(parse(desktopDir).get(), desktopDir, "note.txt", entry), E_NOTIMPL);
+    // A vanished entry and a name that is no file name.
+    const QByteArray sub = world.bytes(QStringLiteral("vol/sub"));
+    EXPECT_EQ(ns->parseEntry(parse(sub).get(), sub, "gone.txt", entry), E_FILE_NOT_FOUND);
+    EXPECT_EQ(ns->parseEntry(parse(sub).get(), sub, "..", entry), E_INVALID_NAME);
+    EXPECT_EQ(ns->parseEntry(parse(sub).get(), sub, "a/b", entry), E_INVALID_NAME);
+    EXPECT_FALSE(entry);
+}
+
 TEST_F(Namespace, VirtualPlacesRoundTripThroughTheirParsingNames)
 {
     for (int csidl : {CSIDL_DESKTOP, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET}) {

@@ -293,6 +293,51 @@ TEST(TreeControlNodes, SortChildrenKeepsExpansionAndSelection)
     EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(inA, ItemRect::Label).center()), &inA);
 }
 
+TEST(TreeControlNodes, ManyNodesComeAndGoInOneStepPerRun)
+{
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    QAbstractItemModel* model = f.tree.activeView()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+
+    std::vector<platform::TreeNodeSeed> seeds(6);
+    for (int i = 0; i < 6; ++i) {
+        seeds[static_cast<size_t>(i)].text = QStringLiteral("n%1").arg(i);
+        seeds[static_cast<size_t>(i)].hasChildren = i == 0;
+        seeds[static_cast<size_t>(i)].cut = i == 1;
+    }
+    const std::vector<TreeNode*> made = f.tree.addNodes(f.b, std::move(seeds));
+    ASSERT_EQ(made.size(), 6u);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(f.b->childCount(), 6);
+    EXPECT_TRUE(f.b->hasChildren());
+    EXPECT_EQ(made[3]->index(), 3);
+    EXPECT_EQ(made[3]->parent(), f.b);
+    EXPECT_TRUE(made[0]->hasChildren());
+    EXPECT_TRUE(made[1]->isCut());
+    EXPECT_FALSE(made[2]->isCut());
+    EXPECT_EQ(made[5]->imageIndex(), -1) << "images come with the first-shown fill";
+
+    f.b->expand();
+    f.tree.setSelected(made[2]);
+    std::vector<std::string> deleted;
+    f.tree.onDeletion = [&](TreeNode& node) { deleted.push_back(node.text().toStdString()); };
+    // Two runs (n1 n2, n4); a node of another parent is no child here.
+    f.tree.deleteNodes(f.b, {made[4], made[1], made[2], f.a});
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(deleted.size(), 3u);
+    ASSERT_EQ(f.b->childCount(), 3);
+    EXPECT_EQ(f.b->child(0), made[0]);
+    EXPECT_EQ(f.b->child(1), made[3]);
+    EXPECT_EQ(f.b->child(2), made[5]);
+    EXPECT_EQ(made[5]->index(), 2);
+    EXPECT_EQ(f.a->parent(), f.root);
+    // The selected node went: another one is selected.
+    ASSERT_NE(f.tree.selected(), nullptr);
+    EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(*made[5], ItemRect::Label).center()), made[5]);
+}
+
 TEST(TreeControlNodes, LazyFillOncePerShownNode)
 {
     Fixture f;

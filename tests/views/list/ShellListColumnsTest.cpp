@@ -6,6 +6,10 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 void clickHeader(TZibShellList& list, int section)
@@ -93,6 +97,53 @@ TEST_F(ShellListTest, TwoClicksOnAColumnSortAscendingThenDescending)
     clickHeader(*list, 0);
     EXPECT_TRUE(list->SortDescending());
     EXPECT_EQ(captions().first(), QStringLiteral("small.txt"));
+}
+
+TEST_F(ShellListTest, TheOrderByNameIsTheFolderOrderInBothDirections)
+{
+    // Names sorted by keys asked once per item must come out exactly as
+    // ListSortCompare orders them: folders first, digits by value, case
+    // ignored, Cyrillic, equal names told apart by their bytes.
+    const QString folder = makeFolder(QStringLiteral("home/work"),
+                                      {QStringLiteral("Папка 10/"), QStringLiteral("папка 9/"), QStringLiteral("a2/"),
+                                       QStringLiteral("файл 010.txt"), QStringLiteral("Файл 9.txt"),
+                                       QStringLiteral("файл 10.txt"), QStringLiteral("file1"), QStringLiteral("File1"),
+                                       QStringLiteral("FILE01"), QStringLiteral("ёлка"), QStringLiteral("Ель"),
+                                       QStringLiteral("x 7 y"), QStringLiteral("x 007 y"), QStringLiteral("_")});
+    list->SetShowParentFolder(true);
+    list->SetPath(folder);
+    const auto byCompare = [&](bool descending) {
+        std::vector<platform::ListItem*> items;
+        for (int i = 0; i < list->count(); ++i)
+            items.push_back(list->item(i));
+        std::shared_ptr<platform::ShellFolder> shown;
+        ShellDesktop()->bindToObject(list->GetFolderIDList().get(), shown);
+        TListSortData data;
+        data.Folder = shown.get();
+        SortSign = descending ? -1 : 1;
+        std::stable_sort(items.begin(), items.end(), [&](const platform::ListItem* a, const platform::ListItem* b) {
+            return ListSortCompare(*a, *b, data) < 0;
+        });
+        QStringList order;
+        for (const platform::ListItem* item : items)
+            order << item->caption();
+        return order;
+    };
+
+    const QStringList ascending = captions();
+    ASSERT_EQ(ascending.size(), 15);
+    EXPECT_EQ(ascending.first(), QStringLiteral(" .. "));
+    EXPECT_EQ(ascending, byCompare(false));
+    EXPECT_EQ(ascending.mid(1, 3), (QStringList{QStringLiteral("a2"), QStringLiteral("папка 9"), QStringLiteral("Папка 10")}));
+
+    list->SortByColumn(0); // the sorted column again: descending
+    ASSERT_TRUE(list->SortDescending());
+    const QStringList descending = captions();
+    EXPECT_EQ(descending.first(), QStringLiteral(" .. "));
+    EXPECT_EQ(descending, byCompare(true));
+    QStringList reversed = ascending.mid(1);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(descending.mid(1), reversed);
 }
 
 TEST_F(ShellListTest, TheSortSurvivesRepopulationAndViewStyles)

@@ -5,6 +5,7 @@
 #include "tests/support/EventLoopWait.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using platform::TreeNode;
@@ -536,6 +537,123 @@ TEST_F(TreeTest, ACreatedFolderEmptiesAClosedEnumeratedNode)
     EXPECT_TRUE(a->hasChildren());
     tree->expand(*a);
     EXPECT_EQ(texts(a), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+// ---- Bursts of changes ---------------------------------------------------------------
+
+// The files "Файл 0.txt" … of a burst, in the folder's natural order.
+QStringList burstNames(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("Файл %1.txt").arg(i);
+    return names;
+}
+
+TEST_F(TreeTest, ABurstOfCreationsIsFollowedAsOneBatch)
+{
+    world.tree.folder(QStringLiteral("vol/r/a/inner"));
+    rootAt(QStringLiteral("vol/r"), ShowOption(soShowFiles));
+    TreeNode* top = tree->firstNode();
+    TreeNode* a = child(top, QStringLiteral("a"));
+    tree->expand(*a);
+    tree->setSelected(a);
+    QAbstractItemModel* model = tree->activeView()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+
+    const QStringList names = burstNames(250);
+    for (const QString& name : names) {
+        world.tree.file(QStringLiteral("vol/r/") + name);
+        const IdListPtr created = PathToPidl(nullptr, path(QStringLiteral("vol/r/") + name));
+        tree->QueueChange(neFileCreate, created.get());
+    }
+    EXPECT_EQ(top->childCount(), 1) << "nothing happens before the batch";
+    tree->ApplyPendingChanges();
+    ASSERT_TRUE(waitUntil([&] { return !tree->ChangesPending(); }));
+
+    EXPECT_EQ(texts(top), QStringList{QStringLiteral("a")} + names); // each once, folders first, digits by value
+    EXPECT_EQ(inserted.size(), 1) << "250 nodes in one insertion";
+    EXPECT_EQ(child(top, QStringLiteral("a")), a);
+    EXPECT_EQ(tree->selected(), a);
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_EQ(texts(a), QStringList{QStringLiteral("inner")});
+}
+
+TEST_F(TreeTest, ABurstFromOutsideEndsWithEveryItemOnceInOrder)
+{
+    world.tree.folder(QStringLiteral("vol/r/b/old"));
+    world.tree.folder(QStringLiteral("vol/r/c"));
+    rootAt(QStringLiteral("vol/r"), ShowOption(soShowFiles));
+    TreeNode* b = child(tree->firstNode(), QStringLiteral("b"));
+    TreeNode* c = child(tree->firstNode(), QStringLiteral("c"));
+    tree->expand(*b);
+    tree->setSelected(c);
+    QCoreApplication::processEvents(); // the watch on an enumerated folder starts from the event loop
+
+    const QStringList names = burstNames(400);
+    for (const QString& name : names)
+        world.tree.file(QStringLiteral("vol/r/b/") + name);
+    ASSERT_TRUE(waitUntil([&] { return b->childCount() == 401 && !tree->ChangesPending(); }));
+    EXPECT_EQ(texts(b), QStringList{QStringLiteral("old")} + names);
+    EXPECT_EQ(tree->selected(), c);
+    EXPECT_TRUE(b->isExpanded());
+
+    // And they go as a burst too.
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("vol/r/b/") + name)));
+    ASSERT_TRUE(waitUntil([&] { return b->childCount() == 1 && !tree->ChangesPending(); }));
+    EXPECT_EQ(texts(b), QStringList{QStringLiteral("old")});
+    EXPECT_EQ(tree->selected(), c);
+}
+
+TEST_F(TreeTest, DeletionsInABurstGoInOneStepAndTheSelectionMovesAtOnce)
+{
+    world.tree.folder(QStringLiteral("vol/r/a"));
+    const QStringList names = burstNames(200);
+    for (const QString& name : names)
+        world.tree.file(QStringLiteral("vol/r/") + name);
+    rootAt(QStringLiteral("vol/r"), ShowOption(soShowFiles));
+    TreeNode* top = tree->firstNode();
+    ASSERT_EQ(top->childCount(), 201);
+    tree->setSelected(child(top, names[150]));
+    ASSERT_TRUE(waitUntil([&] { return !list->items.isEmpty(); }));
+    const qsizetype told = list->folders.size() + list->items.size();
+
+    QAbstractItemModel* model = tree->activeView()->model();
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    for (const QString& name : names.mid(100)) {
+        const IdListPtr gone = PathToPidl(nullptr, path(QStringLiteral("vol/r/") + name));
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("vol/r/") + name)));
+        tree->QueueChange(neFileDelete, gone.get());
+    }
+    tree->ApplyPendingChanges();
+    ASSERT_TRUE(waitUntil([&] { return !tree->ChangesPending(); }));
+
+    EXPECT_EQ(texts(top), QStringList{QStringLiteral("a")} + names.mid(0, 100));
+    EXPECT_EQ(removed.size(), 1) << "neighbours go in one step";
+    ASSERT_NE(tree->selected(), nullptr);
+    EXPECT_GT(list->folders.size() + list->items.size(), told) << "the new selection is reported at once";
+}
+
+TEST_F(TreeTest, ANodeThatGoesWhileItsRefreshWaitsIsLeftAlone)
+{
+    world.tree.folder(QStringLiteral("vol/r/b/x"));
+    rootAt(QStringLiteral("vol/r"), ShowOption(soShowFiles));
+    TreeNode* top = tree->firstNode();
+    tree->expand(*child(top, QStringLiteral("b")));
+    world.tree.file(QStringLiteral("vol/r/b/new.txt"));
+    const IdListPtr created = PathToPidl(nullptr, path(QStringLiteral("vol/r/b/new.txt")));
+    const IdListPtr folder = PathToPidl(nullptr, path(QStringLiteral("vol/r/b")));
+    tree->QueueChange(neFileCreate, created.get());
+    tree->ApplyPendingChanges(); // b waits for its refresh
+    ASSERT_TRUE(tree->ChangesPending());
+
+    ASSERT_TRUE(QDir(path(QStringLiteral("vol/r/b"))).removeRecursively());
+    tree->NotifierChange(nullptr, neFolderDelete, folder.get(), nullptr);
+    EXPECT_EQ(child(top, QStringLiteral("b")), nullptr);
+    EXPECT_FALSE(tree->ChangesPending());
+    EXPECT_TRUE(waitUntil([&] { return !tree->ChangesPending(); }));
+    EXPECT_EQ(texts(top), QStringList());
 }
 
 TEST_F(TreeTest, ChangesOutsideTheRootTouchNothing)

@@ -1,0 +1,186 @@
+// Following the namespace's changes: each change is read as the event
+// table says (create → refresh the node it lands in, delete → delete its
+// node, anything else → refresh the parent of its node), but changes that
+// arrive within ChangeDelayMs are followed together, so a burst of 10,000
+// creations refreshes the folder a few times instead of 10,000 times.
+
+#include "views/tree/ZibShellTree.h"
+
+#include "platform/core/WaitCursor.h"
+#include "views/tree/TreeChildIndex.h"
+#include "views/tree/TreeScopes.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+using platform::TreeNode;
+using treepane::FlagScope;
+using treepane::UpdateGuard;
+
+namespace {
+
+TLocateAction ActionFor(TNotificationEvent Event)
+{
+    switch (Event) {
+    case neFileCreate:
+    case neFolderCreate:
+    case neFolderUpdate:
+        return laRefresh;
+    case neFileDelete:
+    case neDriveRemove:
+    case neFolderDelete:
+        return laDelete;
+    default:
+        return laRefreshParent;
+    }
+}
+
+// Deepest first: deleting or refreshing a node never touches a node that
+// lies deeper than it in another branch, nor one of its ancestors.
+void DeepestFirst(std::vector<TreeNode*>& nodes)
+{
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    std::stable_sort(nodes.begin(), nodes.end(), [](const TreeNode* a, const TreeNode* b) { return a->level() > b->level(); });
+}
+
+} // namespace
+
+void TZibShellTree::NotifierChange(TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList IDList1,
+                                   PCItemIDList)
+{
+    QueueChange(Event, IDList1);
+    ApplyPendingChanges();
+    ContinueQueuedRefreshes(-1);
+}
+
+void TZibShellTree::QueueChange(TNotificationEvent Event, PCItemIDList IDList1)
+{
+    // Changes outside the tree concern no node.
+    IdListPtr inTree = TreeIDList(IDList1);
+    if (!inTree)
+        return;
+    FPendingChanges.push_back({Event, std::move(inTree)});
+    // Not restarted by later changes: a steady stream is followed every
+    // ChangeDelayMs, not only once it ends.
+    if (!FChangeTimer->isActive())
+        FChangeTimer->start();
+}
+
+void TZibShellTree::ApplyPendingChanges()
+{
+    FChangeTimer->stop();
+    if (FPendingChanges.empty())
+        return;
+    std::vector<TPendingChange> changes;
+    changes.swap(FPendingChanges);
+    platform::WaitCursor wait;
+    UpdateGuard update(*this);
+
+    // 1. Every change is walked to its node in order, as LocateIDList
+    // walks (closed nodes on the way are emptied); what it asks for is
+    // noted as the node's place in the tree, since later steps may take
+    // nodes away.
+    std::vector<IdListPtr> toDelete;
+    std::vector<IdListPtr> toRefresh;
+    {
+        TreeChildIndex index;
+        for (const TPendingChange& change : changes) {
+            TLocateAction action = ActionFor(change.Event);
+            TLocated located;
+            {
+                FlagScope expandAnyLevel(FExpandAnyLevel, action != laRefresh);
+                located = WalkTo(change.IDList.get(), action, &index);
+            }
+            TreeNode* node = located.Node;
+            if (!node)
+                continue;
+            switch (action) {
+            case laRefresh:
+                if (node->isExpanded())
+                    toRefresh.push_back(TreeListOf(*node));
+                break;
+            case laRefreshParent:
+                toRefresh.push_back(TreeListOf(node->parent() ? *node->parent() : *node));
+                break;
+            case laDelete:
+                (node->parent() ? toDelete : toRefresh).push_back(TreeListOf(*node));
+                break;
+            case laSelect:
+                break;
+            }
+        }
+    }
+
+    // 2. Deleted nodes go, one step per run of neighbours in each folder.
+    {
+        TreeChildIndex index;
+        std::vector<TreeNode*> nodes;
+        for (const IdListPtr& list : toDelete) {
+            if (TreeNode* node = FindNode(list.get(), index); node && node->parent())
+                nodes.push_back(node);
+        }
+        DeepestFirst(nodes);
+        for (auto first = nodes.begin(); first != nodes.end();) {
+            TreeNode* parent = (*first)->parent();
+            auto last = std::stable_partition(first, nodes.end(), [parent](const TreeNode* n) { return n->parent() == parent; });
+            DeleteChildNodes(*parent, std::vector<TreeNode*>(first, last));
+            first = last;
+        }
+    }
+
+    // 3. Each node to refresh is refreshed once, reading its folder in
+    // steps (see ContinueQueuedRefreshes).
+    std::vector<TreeNode*> nodes;
+    {
+        TreeChildIndex index;
+        for (const IdListPtr& list : toRefresh) {
+            if (TreeNode* node = FindNode(list.get(), index))
+                nodes.push_back(node);
+        }
+    }
+    DeepestFirst(nodes);
+    for (TreeNode* node : nodes)
+        QueueRefresh(*node);
+    if (!FRefreshQueue.empty())
+        FRefreshStepTimer->start();
+}
+
+IdListPtr TZibShellTree::TreeListOf(const TreeNode& Node) const
+{
+    const TZibShellTreeItem* item = ItemOf(&Node);
+    if (!item)
+        return nullptr;
+    if (!Node.parent())
+        return CopyPidl(item->AbsoluteIDList.get());
+    std::vector<const TreeNode*> chain;
+    for (const TreeNode* up = &Node; up && up->parent(); up = up->parent())
+        chain.push_back(up);
+    IdListPtr list = CopyPidl(DesktopIDList());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const TZibShellTreeItem* record = ItemOf(*it);
+        if (!record)
+            return nullptr;
+        list = ConcatPidls(list.get(), record->RelativeIDList.get());
+    }
+    return list;
+}
+
+TreeNode* TZibShellTree::FindNode(PCItemIDList TreeList, TreeChildIndex& Index)
+{
+    TreeNode* top = firstNode();
+    const TZibShellTreeItem* topItem = ItemOf(top);
+    if (!TreeList || !topItem)
+        return nullptr;
+    // Lists made by TreeListOf: the top-level node's own, or below it.
+    if (platform::idlist::sameBytes(TreeList, topItem->AbsoluteIDList.get()))
+        return top;
+    TreeNode* node = top;
+    const unsigned count = GetPidlItemCount(TreeList);
+    while (node && static_cast<unsigned>(node->level()) < count) {
+        const IdListPtr wanted = GetPidlItem(TreeList, static_cast<unsigned>(node->level()));
+        node = Index.Find(*node, wanted.get());
+    }
+    return node;
+}

@@ -1,0 +1,217 @@
+// Reconciling a node's children with its folder. RefreshNode does it at
+// once; refreshes that changes ask for are queued and read their folders
+// in steps of RefreshStepMs, so a folder of 100,000 objects never holds
+// the window for the whole reading.
+
+#include "views/tree/ZibShellTree.h"
+
+#include "shell/ShellScout.h"
+#include "views/common/ObjectVisibility.h"
+#include "views/tree/TreeScopes.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+using platform::TreeNode;
+using treepane::UpdateGuard;
+
+void TZibShellTree::RefreshNode(TreeNode* Node, bool Recurse)
+{
+    const TZibShellTreeItem* item = ItemOf(Node);
+    if (FLoading || !item || !item->IsFolder)
+        return;
+    TRefreshWork work;
+    if (!BeginRefresh(*Node, *FBrowser, work)) {
+        // The folder is gone: nothing in it is confirmed, so every child
+        // goes. A top-level node keeps its button to be opened again.
+        EmptyNode(*Node);
+        if (!Node->parent())
+            Node->setHasChildren(true);
+        return;
+    }
+    ContinueRefresh(work, -1);
+    FinishRefresh(*Node, work, Recurse);
+}
+
+bool TZibShellTree::BeginRefresh(const TreeNode& Node, TShellScout& Browser, TRefreshWork& Work)
+{
+    const TZibShellTreeItem* item = ItemOf(&Node);
+    Work.Browser = &Browser;
+    if (&Browser != FBrowser.get()) {
+        // The same view of the folder as the tree's own engine.
+        Browser.SetFilter(FBrowser->GetFilter());
+        Browser.SetFileSystemOnly(FBrowser->FileSystemOnly());
+        Browser.SetShowErrorMessages(FBrowser->ShowErrorMessages());
+    }
+    const bool bound = &Browser == FBrowser.get() ? BindBrowser(item->AbsoluteIDList.get())
+                                                  : BindEngine(Browser, item->AbsoluteIDList.get(), Work.Folder);
+    if (!bound)
+        return false;
+    if (&Browser == FBrowser.get())
+        Work.Folder = FBrowserFolder;
+    Work.Known.reserve(Node.childCount());
+    for (const TreeNode* child = Node.firstChild(); child; child = child->nextSibling())
+        Work.Known.insert(child->text());
+    return true;
+}
+
+bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TShellScout& browser = *Work.Browser;
+    while (browser.NextObject()) {
+        if (IsObjectVisible(browser, FShowOptions)) {
+            const QString name = browser.GetDisplayName();
+            if (Work.Known.contains(name)) {
+                // Its node stays; whether it has a button may have changed.
+                Work.Shown.insert(name, (ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders());
+            } else if (!Work.Shown.contains(name)) {
+                // New: its node is made now, while the engine stands on it.
+                // An object whose text is already taken gets no second node.
+                platform::TreeNodeSeed seed;
+                if (SeedOf(browser, Work.Folder, seed))
+                    Work.NewNodes.push_back(std::move(seed));
+                Work.Shown.insert(name, false);
+            }
+        }
+        if (BudgetMs >= 0 && clock.elapsed() >= BudgetMs)
+            return false;
+    }
+    return true;
+}
+
+bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recurse)
+{
+    UpdateGuard update(*this);
+    // Children by text (the first child of each text), so reconciling a
+    // large folder costs no search through all children per object.
+    QHash<QString, TreeNode*> byText;
+    byText.reserve(Node.childCount());
+    for (int i = Node.childCount() - 1; i >= 0; --i) {
+        TreeNode* child = Node.child(i);
+        byText.insert(child->text(), child); // the first of equal texts wins
+        if (TZibShellTreeItem* record = ItemOf(child))
+            record->Seen = 0;
+    }
+    bool added = false;
+    bool unread = false;
+    for (auto shown = Work.Shown.cbegin(); shown != Work.Shown.cend(); ++shown) {
+        TreeNode* found = byText.value(shown.key());
+        if (!found) {
+            added = true;
+            // Known when the reading began, but its node went meanwhile.
+            unread = unread || Work.Known.contains(shown.key());
+            continue;
+        }
+        if (TZibShellTreeItem* record = ItemOf(found))
+            record->Seen = 1;
+        if (Work.Known.contains(shown.key()))
+            found->setHasChildren(shown.value());
+    }
+
+    // What vanished goes in one step per run of neighbouring children.
+    std::vector<TreeNode*> vanished;
+    for (TreeNode* child = Node.firstChild(); child; child = child->nextSibling()) {
+        const TZibShellTreeItem* record = ItemOf(child);
+        if (!record || record->Seen == 0)
+            vanished.push_back(child);
+    }
+    DeleteChildNodes(Node, vanished);
+
+    const platform::ShellFolder& folder = *Work.Folder;
+    for (TreeNode* child = Node.firstChild(); child; child = child->nextSibling()) {
+        const TZibShellTreeItem* record = ItemOf(child);
+        if (Recurse) {
+            if (child->isExpanded()) {
+                RefreshNode(child, Recurse);
+            } else if (child->childCount() > 0) {
+                EmptyNode(*child);
+                child->setHasChildren(true); // enumerated afresh when it opens
+            }
+        }
+        // Asked of the folder itself, so a recursive step above needs no
+        // binding back; a mark that is set is never cleared here.
+        const platform::IdList* items[] = {record->RelativeIDList.get()};
+        platform::SFGAOF attributes = platform::SFGAO_HIDDEN;
+        if (folder.getAttributesOf(items, attributes) == platform::S_OK && (attributes & platform::SFGAO_HIDDEN))
+            child->setCut(true);
+        if (child->isInfoLoaded()) // else the first drawing asks
+            child->setOverlayIndex(ItemOverlayIndex(folder, record->RelativeIDList.get()));
+    }
+
+    // New nodes, unless a node of their text came meanwhile or a text is
+    // being edited in place; then the folder's order again.
+    if (!isEditing()) {
+        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) { return byText.contains(seed.text); });
+        AddSeeds(Node, std::move(Work.NewNodes));
+    }
+    Work.NewNodes.clear();
+    if (added)
+        SortChildren(Node, Work.Folder.get());
+    return !unread;
+}
+
+// ---- Refreshes that changes ask for ---------------------------------------------------
+
+void TZibShellTree::QueueRefresh(TreeNode& Node)
+{
+    if (std::find(FRefreshQueue.begin(), FRefreshQueue.end(), &Node) == FRefreshQueue.end())
+        FRefreshQueue.push_back(&Node);
+}
+
+void TZibShellTree::ContinueQueuedRefreshes(int BudgetMs)
+{
+    FRefreshStepTimer->stop();
+    QElapsedTimer clock;
+    clock.start();
+    while (FRefreshing || !FRefreshQueue.empty()) {
+        const int left = BudgetMs < 0 ? -1 : std::max(0, BudgetMs - static_cast<int>(clock.elapsed()));
+        if (BudgetMs >= 0 && left == 0)
+            break;
+        if (!FRefreshing) {
+            TreeNode* node = FRefreshQueue.front();
+            FRefreshQueue.erase(FRefreshQueue.begin());
+            const TZibShellTreeItem* item = ItemOf(node);
+            if (FLoading || !item || !item->IsFolder)
+                continue;
+            if (!FRefreshBrowser)
+                FRefreshBrowser = std::make_unique<TShellScout>(this);
+            auto work = std::make_unique<TRefreshWork>();
+            if (!BeginRefresh(*node, *FRefreshBrowser, *work)) {
+                RefreshNode(node, false); // the folder is gone: RefreshNode empties the node
+                continue;
+            }
+            FRefreshing = std::move(work);
+            FRefreshingNode = node;
+        }
+        if (!FRefreshing->ReadAll) {
+            FRefreshing->ReadAll = ContinueRefresh(*FRefreshing, left);
+            // Bringing a big folder's children in line takes its own pass.
+            if (!FRefreshing->ReadAll || (BudgetMs >= 0 && clock.elapsed() >= BudgetMs / 2))
+                break;
+        }
+        TreeNode* node = FRefreshingNode;
+        const std::unique_ptr<TRefreshWork> work = std::move(FRefreshing);
+        FRefreshingNode = nullptr;
+        if (node && !FinishRefresh(*node, *work, false))
+            QueueRefresh(*node);
+    }
+    if (FRefreshing || !FRefreshQueue.empty())
+        FRefreshStepTimer->start(); // the rest after the window has had its turn
+}
+
+void TZibShellTree::deleting(TreeNode& node)
+{
+    // A node that goes is neither refreshed nor read any more.
+    if (&node == FRefreshingNode) {
+        FRefreshingNode = nullptr;
+        FRefreshing.reset();
+    }
+    if (!FRefreshQueue.empty())
+        std::erase(FRefreshQueue, &node);
+    ForgetDragNode(node);
+    platform::TreeControl::deleting(node);
+}
