@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// The Exec key of a desktop entry, tokenised by the Desktop Entry
-// Specification's rules. The text given is the key's value with the string
+// The Exec key of a desktop entry, tokenised by freedesktop.org's
+// desktop-entry rules. The text given is the key's value with the string
 // escapes already undone (DesktopEntry::exec), so "\\\\" in the file is one
 // backslash in an argument.
 //

@@ -20,8 +20,8 @@ namespace platform {
 namespace {
 
 // Absolute folders of a colon-separated variable, or `fallback` when the
-// variable is unset or empty. Relative entries are ignored, as the base
-// directory specification asks.
+// variable is unset or empty. Relative entries are ignored, as the XDG
+// base-directory rules ask.
 QStringList pathList(const char* variable, const QString& fallback)
 {
     QString value = qEnvironmentVariable(variable);

@@ -1,4 +1,4 @@
-// The Exec key: the Desktop Entry Specification's quoting, escapes and
+// The Exec key: freedesktop.org's desktop-entry quoting, escapes and
 // field codes, and the desktop-entry reader.
 #include "platform/launch/DesktopEntry.h"
 #include "platform/launch/ExecLine.h"
