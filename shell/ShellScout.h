@@ -186,12 +186,15 @@ public:
     const std::shared_ptr<platform::ShellFolder>& SharedFolder() const { return FShellFolder; }
     // The window the namespace may use for its own prompts; null for none.
     QWidget* GetOwnerWindow() const;
+    // What verbs and drop targets of the program's panes work with: the
+    // engine's environment, dialogs owned by `owner`, the program's own
+    // changes announced to the change registry.
+    static platform::VerbEnvironment VerbEnvironmentFor(QWidget* owner);
 
     bool ReadOnly = false;
 
 private:
     void takeObject(IdListPtr object);
-    platform::VerbEnvironment verbEnvironment() const;
     bool refuseTooManyObjects();
     int iconIndexOf(platform::SHGFIF flags);
     bool fillFindData();

@@ -75,12 +75,12 @@ void setHint(const QString& hint)
 
 } // namespace
 
-platform::VerbEnvironment TShellScout::verbEnvironment() const
+platform::VerbEnvironment TShellScout::VerbEnvironmentFor(QWidget* owner)
 {
     platform::VerbEnvironment environment;
     if (ShellEngine* engine = ShellEngine::current())
         environment = engine->verbEnvironment();
-    environment.owner = GetOwnerWindow();
+    environment.owner = owner;
     if (!environment.changes)
         environment.changes = [](long event, const QByteArray& path1, const QByteArray& path2) {
             SHChangeNotifyRawPaths(event, path1, path2);
@@ -159,7 +159,7 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
     }
 
     std::unique_ptr<platform::ContextMenu> menu;
-    platform::HRESULT hr = platform::ContextMenu::create(FShellFolder, objects, verbEnvironment(), menu);
+    platform::HRESULT hr = platform::ContextMenu::create(FShellFolder, objects, VerbEnvironmentFor(GetOwnerWindow()), menu);
     if (platform::SUCCEEDED(hr)) {
         if (sameVerb(verb, "default")) {
             // The command the menu would mark as its default; none: nothing runs.
@@ -274,7 +274,7 @@ void TShellScout::ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb)
     }
 
     std::unique_ptr<platform::ContextMenu> menu;
-    if (platform::FAILED(platform::ContextMenu::create(FShellFolder, objects, verbEnvironment(), menu)))
+    if (platform::FAILED(platform::ContextMenu::create(FShellFolder, objects, VerbEnvironmentFor(GetOwnerWindow()), menu)))
         return;
     {
         const ShownMenu shown(FContextMenu2, FMergedMenu, menu.get(), &merged);
