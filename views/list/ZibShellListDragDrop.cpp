@@ -5,34 +5,14 @@
 
 #include "platform/dragdrop/DragSource.h"
 #include "shell/DroppedFiles.h"
-#include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
 #include "views/common/DragScroll.h"
+#include "views/common/PaneDragDrop.h"
 
-#include <QDateTime>
-#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 
 using platform::ListItem;
-
-namespace {
-
-unsigned buttonFlag(int button)
-{
-    switch (button) {
-    case 1: return platform::MK_RBUTTON;
-    case 2: return platform::MK_MBUTTON;
-    default: return platform::MK_LBUTTON;
-    }
-}
-
-qint64 tickCount()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-} // namespace
 
 void TZibShellList::SetOleDragDrop(bool Value)
 {
@@ -74,7 +54,7 @@ void TZibShellList::BeginOleDrag(int Button)
         allowed = platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
     allowed &= platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
 
-    FDragButton = buttonFlag(Button);
+    FDragButton = DragButtonFlag(Button);
     struct ClearButton {
         unsigned& button;
         ~ClearButton() { button = 0; }
@@ -82,28 +62,17 @@ void TZibShellList::BeginOleDrag(int Button)
     const unsigned effect = platform::DragSource::exec(this, paths, allowed, platform::DROPEFFECT_MOVE);
     if (effect == platform::DROPEFFECT_NONE)
         return;
-    TZibShellOperations operations = Operation(sopDrag);
-    if (effect == platform::DROPEFFECT_COPY)
-        operations |= Operation(sopCopy);
-    if (effect == platform::DROPEFFECT_MOVE)
-        operations |= Operation(sopMove) | Operation(sopRemove);
     QStringList files;
     for (const QByteArray& path : std::as_const(paths))
         files.append(QFile::decodeName(path));
-    DoOperation(operations, files, QString());
+    DoOperation(DragDropOperations(sopDrag, effect), files, QString());
 }
 
 // ---- As a target ---------------------------------------------------------------------
 
 std::unique_ptr<platform::DropTarget> TZibShellList::GetItemDropTarget(ListItem* Item)
 {
-    platform::VerbEnvironment environment;
-    if (ShellEngine* engine = ShellEngine::current())
-        environment = engine->verbEnvironment();
-    environment.owner = this;
-    environment.changes = [](long event, const QByteArray& path1, const QByteArray& path2) {
-        SHChangeNotifyRawPaths(event, path1, path2);
-    };
+    platform::VerbEnvironment environment = TShellScout::VerbEnvironmentFor(this);
     const std::shared_ptr<platform::ShellFolder> folder = FBrowser->SharedFolder();
     if (!folder)
         return nullptr;
@@ -138,7 +107,7 @@ platform::HRESULT TZibShellList::DragEnter(const QMimeData* Data, unsigned KeySt
         result = FFolderTarget->dragEnter(FDragData, KeyState, {}, Effect);
     else
         Effect = platform::DROPEFFECT_NONE;
-    FScrollTick = tickCount();
+    FScrollTick = DragTickCount();
     return result;
 }
 
@@ -170,9 +139,9 @@ platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsig
                 FItemTarget.reset();
         }
     }
-    if (tickCount() > FScrollTick + DragScrollInterval) {
+    if (DragTickCount() > FScrollTick + DragScrollInterval) {
         AutoScroll(*this, Point);
-        FScrollTick = tickCount();
+        FScrollTick = DragTickCount();
     }
     Effect = allowed;
     if (FItemTarget)
@@ -214,13 +183,8 @@ platform::HRESULT TZibShellList::Drop(const QMimeData* Data, unsigned KeyState, 
         result = FFolderTarget->drop(Data, KeyState, Point, Effect);
     }
     if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE) {
-        TZibShellOperations operations = Operation(sopDrop);
-        if (Effect == platform::DROPEFFECT_MOVE)
-            operations |= Operation(sopMove);
-        if (Effect == platform::DROPEFFECT_COPY)
-            operations |= Operation(sopCopy);
         if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data))
-            DoOperation(operations, *files, destination);
+            DoOperation(DragDropOperations(sopDrop, Effect), *files, destination);
         RestartRefreshTimer();
     }
     DragLeave();
@@ -231,22 +195,12 @@ platform::HRESULT TZibShellList::Drop(const QMimeData* Data, unsigned KeyState, 
 
 void TZibShellList::dragEnterEvent(QDragEnterEvent* Event)
 {
-    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
-    const QPoint point = Event->position().toPoint();
-    DragEnter(Event->mimeData(), platform::keyStateOf(Event->buttons(), Event->modifiers()), point, effect);
-    // Every drag is followed, so that items under it can still take it.
-    Event->accept();
-    effect = static_cast<unsigned>(int(Event->possibleActions()));
-    DragOver(platform::keyStateOf(Event->buttons(), Event->modifiers()), point, effect);
-    Event->setDropAction(Qt::DropAction(int(effect)));
+    ForwardDragEnter(*this, Event);
 }
 
 void TZibShellList::dragMoveEvent(QDragMoveEvent* Event)
 {
-    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
-    DragOver(platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(), effect);
-    Event->setDropAction(Qt::DropAction(int(effect)));
-    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+    ForwardDragMove(*this, Event);
 }
 
 void TZibShellList::dragLeaveEvent(QDragLeaveEvent*)
@@ -256,9 +210,5 @@ void TZibShellList::dragLeaveEvent(QDragLeaveEvent*)
 
 void TZibShellList::dropEvent(QDropEvent* Event)
 {
-    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
-    Drop(Event->mimeData(), platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(),
-         effect);
-    Event->setDropAction(Qt::DropAction(int(effect)));
-    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+    ForwardDrop(*this, Event);
 }

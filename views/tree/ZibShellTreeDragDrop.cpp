@@ -5,45 +5,15 @@
 
 #include "platform/dragdrop/DragSource.h"
 #include "shell/DroppedFiles.h"
-#include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
 #include "views/common/DragScroll.h"
+#include "views/common/PaneDragDrop.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 
 using platform::TreeNode;
-
-namespace {
-
-unsigned buttonFlag(int button)
-{
-    switch (button) {
-    case 1: return platform::MK_RBUTTON;
-    case 2: return platform::MK_MBUTTON;
-    default: return platform::MK_LBUTTON;
-    }
-}
-
-qint64 tickCount()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-TZibShellOperations dropOperations(TZibShellOperation first, unsigned effect)
-{
-    TZibShellOperations operations = Operation(first);
-    if (effect == platform::DROPEFFECT_COPY)
-        operations |= Operation(sopCopy);
-    if (effect == platform::DROPEFFECT_MOVE)
-        operations |= Operation(sopMove) | (first == sopDrag ? Operation(sopRemove) : 0);
-    return operations;
-}
-
-} // namespace
 
 void TZibShellTree::SetOleDragDrop(bool Value)
 {
@@ -92,7 +62,7 @@ void TZibShellTree::BeginOleDrag(int Button)
     const IdListPtr object = FBrowser->GetObjectIDList();
     const bool hasData = FBrowser->ShellFolder() && FBrowser->ShellFolder()->contentPathOf(object.get(), path);
     unsigned effect = platform::DROPEFFECT_NONE;
-    FDragButton = buttonFlag(Button);
+    FDragButton = DragButtonFlag(Button);
     const IdListPtr refreshList = CopyPidl(ItemOf(refreshTarget) ? ItemOf(refreshTarget)->AbsoluteIDList.get() : nullptr);
     if (hasData)
         effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE);
@@ -102,7 +72,7 @@ void TZibShellTree::BeginOleDrag(int Button)
     if (refreshList)
         LocateIDList(TreeIDList(refreshList.get()).get(), laRefresh);
     if (effect != platform::DROPEFFECT_NONE)
-        DoOperation(dropOperations(sopDrag, effect), {QFile::decodeName(path)}, QString());
+        DoOperation(DragDropOperations(sopDrag, effect), {QFile::decodeName(path)}, QString());
 }
 
 // ---- As a target ---------------------------------------------------------------------
@@ -112,7 +82,7 @@ platform::HRESULT TZibShellTree::DragEnter(const QMimeData* Data, unsigned, QPoi
     Effect = platform::DROPEFFECT_NONE;
     FDragData = Data;
     FLastEffect = platform::DROPEFFECT_NONE;
-    FScrollTick = tickCount();
+    FScrollTick = DragTickCount();
     return platform::S_OK;
 }
 
@@ -135,29 +105,23 @@ platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsig
         FNodeTarget.reset();
         FDropNode = node;
         if (const TZibShellTreeItem* record = ItemOf(node)) {
-            platform::VerbEnvironment environment;
-            if (ShellEngine* engine = ShellEngine::current())
-                environment = engine->verbEnvironment();
-            environment.owner = this;
-            environment.changes = [](long event, const QByteArray& path1, const QByteArray& path2) {
-                SHChangeNotifyRawPaths(event, path1, path2);
-            };
             FBrowser->SetAbsoluteIDList(record->AbsoluteIDList.get());
             const IdListPtr object = FBrowser->GetObjectIDList();
-            FNodeTarget = platform::DropTarget::create(FBrowser->SharedFolder(), object.get(), std::move(environment));
+            FNodeTarget = platform::DropTarget::create(FBrowser->SharedFolder(), object.get(),
+                                                       TShellScout::VerbEnvironmentFor(this));
             unsigned entered = allowed;
             if (FNodeTarget && FNodeTarget->dragEnter(FDragData, KeyState, Point, entered) != platform::S_OK)
                 FNodeTarget.reset();
             node->setDropHighlighted(true);
         }
-        FExpandTick = tickCount();
+        FExpandTick = DragTickCount();
         endUpdate();
     }
-    if (tickCount() > FScrollTick + DragScrollInterval) {
+    if (DragTickCount() > FScrollTick + DragScrollInterval) {
         AutoScroll(*this, Point);
-        FScrollTick = tickCount();
+        FScrollTick = DragTickCount();
     }
-    if (FDropNode && tickCount() > FExpandTick + DragExpandDelay && !FDropNode->isExpanded())
+    if (FDropNode && DragTickCount() > FExpandTick + DragExpandDelay && !FDropNode->isExpanded())
         expand(*FDropNode);
     Effect = allowed;
     if (FNodeTarget)
@@ -193,7 +157,7 @@ platform::HRESULT TZibShellTree::Drop(const QMimeData* Data, unsigned KeyState, 
     QCoreApplication::processEvents();
     if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE && FDropNode) {
         if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data))
-            DoOperation(dropOperations(sopDrop, Effect), *files, GetNodePath(FDropNode));
+            DoOperation(DragDropOperations(sopDrop, Effect), *files, GetNodePath(FDropNode));
     }
     if (FDropNode && FDropNode->childCount() > 0)
         RefreshNode(FDropNode, true);
@@ -205,21 +169,12 @@ platform::HRESULT TZibShellTree::Drop(const QMimeData* Data, unsigned KeyState, 
 
 void TZibShellTree::dragEnterEvent(QDragEnterEvent* Event)
 {
-    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
-    const unsigned keys = platform::keyStateOf(Event->buttons(), Event->modifiers());
-    DragEnter(Event->mimeData(), keys, Event->position().toPoint(), effect);
-    Event->accept(); // followed everywhere: nodes under it may take it
-    effect = static_cast<unsigned>(int(Event->possibleActions()));
-    DragOver(keys, Event->position().toPoint(), effect);
-    Event->setDropAction(Qt::DropAction(int(effect)));
+    ForwardDragEnter(*this, Event);
 }
 
 void TZibShellTree::dragMoveEvent(QDragMoveEvent* Event)
 {
-    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
-    DragOver(platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(), effect);
-    Event->setDropAction(Qt::DropAction(int(effect)));
-    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+    ForwardDragMove(*this, Event);
 }
 
 void TZibShellTree::dragLeaveEvent(QDragLeaveEvent*)
@@ -229,9 +184,5 @@ void TZibShellTree::dragLeaveEvent(QDragLeaveEvent*)
 
 void TZibShellTree::dropEvent(QDropEvent* Event)
 {
-    unsigned effect = static_cast<unsigned>(int(Event->possibleActions()));
-    Drop(Event->mimeData(), platform::keyStateOf(Event->buttons(), Event->modifiers()), Event->position().toPoint(),
-         effect);
-    Event->setDropAction(Qt::DropAction(int(effect)));
-    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+    ForwardDrop(*this, Event);
 }

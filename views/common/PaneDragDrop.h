@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/dragdrop/DragTypes.h"
+#include "views/common/ShellViewTypes.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+
+// What the list and the tree share in drag and drop: the button a drag
+// started with, the clock the auto-scroll and auto-expand delays run on,
+// the operations a finished drag or drop reports, and Qt's drag events
+// handed to a pane's DragEnter/DragOver/Drop in the platform's terms.
+
+// The platform's button flag (MK_*) for a pane's button number
+// (0 left, 1 right, 2 middle).
+unsigned DragButtonFlag(int Button);
+
+// Milliseconds for comparing drag delays.
+qint64 DragTickCount();
+
+// First (sopDrag or sopDrop) with sopCopy or sopMove for the effect; a
+// moving drag also reports sopRemove, its objects having left.
+TZibShellOperations DragDropOperations(TZibShellOperation First, unsigned Effect);
+
+inline unsigned PossibleEffects(const QDropEvent& Event)
+{
+    return static_cast<unsigned>(int(Event.possibleActions()));
+}
+
+inline unsigned KeyStateOf(const QDropEvent& Event)
+{
+    return platform::keyStateOf(Event.buttons(), Event.modifiers());
+}
+
+// Every drag is followed, so that items or nodes under it can still take it.
+template <class Pane>
+void ForwardDragEnter(Pane& Target, QDragEnterEvent* Event)
+{
+    const QPoint point = Event->position().toPoint();
+    unsigned effect = PossibleEffects(*Event);
+    Target.DragEnter(Event->mimeData(), KeyStateOf(*Event), point, effect);
+    Event->accept();
+    effect = PossibleEffects(*Event);
+    Target.DragOver(KeyStateOf(*Event), point, effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+}
+
+template <class Pane>
+void ForwardDragMove(Pane& Target, QDragMoveEvent* Event)
+{
+    unsigned effect = PossibleEffects(*Event);
+    Target.DragOver(KeyStateOf(*Event), Event->position().toPoint(), effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+}
+
+template <class Pane>
+void ForwardDrop(Pane& Target, QDropEvent* Event)
+{
+    unsigned effect = PossibleEffects(*Event);
+    Target.Drop(Event->mimeData(), KeyStateOf(*Event), Event->position().toPoint(), effect);
+    Event->setDropAction(Qt::DropAction(int(effect)));
+    Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+}
