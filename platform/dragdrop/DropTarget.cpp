@@ -12,25 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 namespace platform {
 namespace {
-
-QByteArray realPath(const QByteArray& path)
-{
-    struct FreeDeleter {
-        void operator()(char* p) const { std::free(p); }
-    };
-    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.constData(), nullptr));
-    return resolved ? QByteArray(resolved.get()) : QByteArray();
-}
-
-bool isRealFolder(const QByteArray& path)
-{
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Whether the last item of `list` is the Trash.
 bool isTrashList(const IdList* list)
@@ -74,7 +58,7 @@ std::unique_ptr<DropTarget> DropTarget::create(std::shared_ptr<ShellFolder> fold
 std::unique_ptr<DropTarget> DropTarget::forFolderPath(const QByteArray& folder, VerbEnvironment environment)
 {
     const QByteArray bare = filenames::withoutTrailingSlash(folder);
-    if (bare.isEmpty() || !isRealFolder(bare))
+    if (bare.isEmpty() || !filenames::isRealFolder(bare))
         return nullptr;
     return std::unique_ptr<DropTarget>(new DropTarget(bare, false, std::move(environment)));
 }
@@ -110,11 +94,17 @@ bool DropTarget::readSources(const QMimeData* data)
     if (m_trash)
         return true;
     // Never into a dragged folder or below it.
-    const QByteArray target = realPath(m_folder);
+    const QByteArray target = filenames::resolvedPath(m_folder);
     for (const QByteArray& source : std::as_const(m_sources)) {
-        if (isRealFolder(source) && filenames::isSameOrInside(target, realPath(source)))
+        if (filenames::isRealFolder(source) && filenames::isSameOrInside(target, filenames::resolvedPath(source)))
             return false;
     }
+    // Asked once per entry, not on every move of the cursor.
+    m_writable = ::access(m_folder.constData(), W_OK | X_OK) == 0;
+    struct stat source {};
+    struct stat folder {};
+    m_sameFileSystem = ::lstat(m_sources.first().constData(), &source) == 0
+        && ::stat(m_folder.constData(), &folder) == 0 && source.st_dev == folder.st_dev;
     return true;
 }
 
@@ -124,13 +114,9 @@ unsigned DropTarget::effectFor(unsigned keyState, unsigned allowed) const
         return DROPEFFECT_NONE;
     if (m_trash)
         return allowed & DROPEFFECT_MOVE;
-    if (::access(m_folder.constData(), W_OK | X_OK) != 0)
+    if (!m_writable)
         return DROPEFFECT_NONE; // a place the user cannot write takes nothing
-    struct stat source {};
-    struct stat target {};
-    const bool same = ::lstat(m_sources.first().constData(), &source) == 0 && ::stat(m_folder.constData(), &target) == 0
-        && source.st_dev == target.st_dev;
-    return chooseEffect(keyState, allowed, same);
+    return chooseEffect(keyState, allowed, m_sameFileSystem);
 }
 
 HRESULT DropTarget::dragEnter(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect)
@@ -207,9 +193,9 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
     } else if (chosen == DROPEFFECT_MOVE) {
         request.kind = FileOperationKind::Move;
         // Objects moved where they already are stay.
-        const QByteArray target = realPath(m_folder);
+        const QByteArray target = filenames::resolvedPath(m_folder);
         sources.removeIf([&target](const QByteArray& source) {
-            return realPath(filenames::parentPath(filenames::withoutTrailingSlash(source))) == target;
+            return filenames::resolvedPath(filenames::parentPath(filenames::withoutTrailingSlash(source))) == target;
         });
     } else {
         request.kind = FileOperationKind::Copy;

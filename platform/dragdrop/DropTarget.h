@@ -58,6 +58,8 @@ private:
     bool m_trash = false;
     VerbEnvironment m_environment;
     QList<QByteArray> m_sources; // the local files of the data over this target
+    bool m_writable = false;       // the folder takes new objects (read with the sources)
+    bool m_sameFileSystem = false; // the first source is on the folder's file system
     unsigned m_allowed = 0;
     unsigned m_lastKeyState = 0;
 };

@@ -2,6 +2,11 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace platform::filenames {
 namespace {
 
@@ -100,6 +105,28 @@ QString invalidNameReason(const QByteArray& name, long maxLength)
     if (name.size() > maxLength)
         return QStringLiteral("Слишком длинное имя (не более %1 байт).").arg(maxLength);
     return {};
+}
+
+QByteArray resolvedPath(const QByteArray& path)
+{
+    struct FreeDeleter {
+        void operator()(char* p) const { std::free(p); }
+    };
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.constData(), nullptr));
+    return resolved ? QByteArray(resolved.get()) : QByteArray();
+}
+
+bool isRealFolder(const QByteArray& path)
+{
+    // A trailing slash would make lstat follow a link to a folder.
+    struct stat info {};
+    return ::lstat(withoutTrailingSlash(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool existsAsObject(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(withoutTrailingSlash(path).constData(), &info) == 0;
 }
 
 QString displayName(const QByteArray& pathOrName)

@@ -9,30 +9,19 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <memory>
 
 namespace platform {
 namespace {
 
 using filenames::baseName;
+using filenames::isRealFolder;
 using filenames::displayName;
 using filenames::isSameOrInside;
 using filenames::parentPath;
 using filenames::withoutTrailingSlash;
 
 constexpr int kNamesInMessage = 10;
-
-QByteArray realPath(const QByteArray& path)
-{
-    struct FreeDeleter {
-        void operator()(char* p) const { std::free(p); }
-    };
-    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.constData(), nullptr));
-    return resolved ? QByteArray(resolved.get()) : QByteArray();
-}
 
 // Where an object really is, without following the object itself when it is
 // a symbolic link: its folder resolved, then its own name.
@@ -41,20 +30,8 @@ QByteArray canonicalPlace(const QByteArray& path)
     const QByteArray bare = withoutTrailingSlash(path);
     if (bare == "/")
         return bare;
-    const QByteArray folder = realPath(parentPath(bare));
+    const QByteArray folder = filenames::resolvedPath(parentPath(bare));
     return folder.isEmpty() ? QByteArray() : filenames::join(folder, baseName(bare));
-}
-
-bool isRealFolder(const QByteArray& path)
-{
-    struct stat info {};
-    return ::lstat(withoutTrailingSlash(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool exists(const QByteArray& path)
-{
-    struct stat info {};
-    return ::lstat(withoutTrailingSlash(path).constData(), &info) == 0;
 }
 
 QString quotedName(const QByteArray& path)
@@ -213,7 +190,7 @@ HRESULT FileVerbs::pasteInto(const QByteArray& folder)
     QList<QByteArray> sources;
     QStringList notPasted = clip.others;
     for (const QByteArray& path : clip.localPaths) {
-        if (exists(path))
+        if (filenames::existsAsObject(path))
             sources.append(path);
         else
             notPasted.append(QFile::decodeName(path));
@@ -225,7 +202,7 @@ HRESULT FileVerbs::pasteInto(const QByteArray& folder)
     if (sources.isEmpty())
         return E_FAIL;
 
-    const QByteArray destination = realPath(folder);
+    const QByteArray destination = filenames::resolvedPath(folder);
     if (destination.isEmpty() || !isRealFolder(destination))
         return E_FAIL;
     for (const QByteArray& source : std::as_const(sources)) {
@@ -239,7 +216,7 @@ HRESULT FileVerbs::pasteInto(const QByteArray& folder)
     if (clip.cut) {
         // Cut objects pasted where they already are stay where they are.
         sources.removeIf([&destination](const QByteArray& source) {
-            return realPath(parentPath(withoutTrailingSlash(source))) == destination;
+            return filenames::resolvedPath(parentPath(withoutTrailingSlash(source))) == destination;
         });
         if (sources.isEmpty())
             return S_OK;

@@ -1,5 +1,7 @@
 #include "views/link/ZibSelectionList.h"
 
+#include "platform/fileops/FileNames.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -45,18 +47,6 @@ QByteArray folderEntry(const QByteArray& folder)
     return folder == "/" ? kAll : withoutSlash(folder) + kAll;
 }
 
-bool isRealFolder(const QByteArray& path)
-{
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool existsAsItem(const QByteArray& path)
-{
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0;
-}
-
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -75,7 +65,7 @@ bool forEachEntry(const QByteArray& folder, Visit&& visit)
             continue;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN)
-            isFolder = isRealFolder(join(folder, name));
+            isFolder = platform::filenames::isRealFolder(join(folder, name));
         if (!visit(name, isFolder))
             break;
     }
@@ -133,9 +123,9 @@ bool TZibSelectionList::NormalizePath(QByteArray& Path)
     if (candidate.endsWith('*'))
         candidate.chop(1);
     candidate = withoutSlash(candidate);
-    if (candidate.isEmpty() || !existsAsItem(candidate))
+    if (candidate.isEmpty() || !platform::filenames::existsAsObject(candidate))
         return false;
-    Path = isRealFolder(candidate) ? folderEntry(candidate) : candidate;
+    Path = platform::filenames::isRealFolder(candidate) ? folderEntry(candidate) : candidate;
     return true;
 }
 
@@ -159,7 +149,7 @@ TZibCheckState TZibSelectionList::GetPathState(const QByteArray& Path, bool* Inh
     struct statvfs fs {};
     if (place.isEmpty() || ::statvfs(place.constData(), &fs) != 0) {
         // A dangling link is an item of its own: its folder's file system answers for it.
-        if (place.isEmpty() || !existsAsItem(place) || ::statvfs(parentOf(place).constData(), &fs) != 0)
+        if (place.isEmpty() || !platform::filenames::existsAsObject(place) || ::statvfs(parentOf(place).constData(), &fs) != 0)
             return cstNone;
     }
     QByteArray normalized = Path;

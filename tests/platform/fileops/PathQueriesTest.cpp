@@ -1,0 +1,59 @@
+// Questions about a path asked of the file system without following the
+// object itself: a link to a folder is never taken for the folder.
+#include "tests/platform/fileops/FileOpsSupport.h"
+
+#include "platform/fileops/FileNames.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace fileops_test;
+using platform::filenames::existsAsObject;
+using platform::filenames::isRealFolder;
+using platform::filenames::resolvedPath;
+
+namespace {
+
+class PathQueries : public ::testing::Test {
+protected:
+    TestFolder dir;
+    QByteArray root = resolvedPath(dir.path());
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(root.isEmpty());
+        ASSERT_TRUE(makeFolder(root + "/folder"));
+        ASSERT_TRUE(writeFile(root + "/file", "x"));
+        ASSERT_EQ(::symlink("folder", (root + "/to-folder").constData()), 0);
+        ASSERT_EQ(::symlink("missing", (root + "/dangling").constData()), 0);
+    }
+};
+
+TEST_F(PathQueries, OnlyAFolderItselfIsARealFolder)
+{
+    const struct {
+        const char* name;
+        bool folder;
+        bool exists;
+    } cases[] = {
+        {"/folder", true, true},     {"/folder/", true, true},      {"/file", false, true},
+        {"/to-folder", false, true}, {"/to-folder/", false, true},  {"/dangling", false, true},
+        {"/missing", false, false},  {"/file/inside", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isRealFolder(root + c.name), c.folder);
+        EXPECT_EQ(existsAsObject(root + c.name), c.exists);
+    }
+}
+
+TEST_F(PathQueries, ResolvedPathFollowsLinksAndIsEmptyForNowhere)
+{
+    EXPECT_EQ(resolvedPath(root + "/to-folder"), root + "/folder");
+    EXPECT_EQ(resolvedPath(root + "/folder/../file"), root + "/file");
+    EXPECT_TRUE(resolvedPath(root + "/dangling").isEmpty());
+    EXPECT_TRUE(resolvedPath(root + "/missing").isEmpty());
+}
+
+} // namespace
