@@ -63,6 +63,10 @@ int GetTempFolderIconIndex();
 int ItemIconIndex(const platform::ShellFolder& Folder, PCItemIDList Item, bool Open);
 int ItemOverlayIndex(const platform::ShellFolder& Folder, PCItemIDList Item);
 
+// Whether Verb names the verb Name ("delete", "paste", …); verbs are
+// compared without regard to case.
+bool IsVerb(const QString& Verb, const char* Name);
+
 // The non-visual engine object: stands at one folder of the namespace and
 // at most one current object inside it; every question about an object is
 // asked of the current object. Bound to Computer from construction on.

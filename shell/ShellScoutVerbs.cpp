@@ -15,16 +15,16 @@
 #include <QAction>
 #include <QMenu>
 
+bool IsVerb(const QString& Verb, const char* Name)
+{
+    return Verb.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
+}
+
 namespace {
 
 constexpr unsigned kFirstShellCommand = 1;
 constexpr unsigned kLastShellCommand = 255;
 constexpr unsigned kFirstOwnCommand = 256;
-
-bool sameVerb(const QString& verb, const char* name)
-{
-    return verb.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
 
 // Clears the MultiObjects however the call ends.
 class ClearOnExit {
@@ -135,7 +135,7 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
     if ((!FObjectIDList && FMultiObjects.isEmpty()) || !FShellFolder)
         return false;
     const QString verb = Verb.isEmpty() ? QStringLiteral("default") : Verb;
-    if (sameVerb(verb, "delete") && FMultiObjects.isEmpty()
+    if (IsVerb(verb, "delete") && FMultiObjects.isEmpty()
         && !(GetAttributes(platform::SFGAO_CANDELETE) & platform::SFGAO_CANDELETE))
         return false;
 
@@ -161,11 +161,11 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
     std::unique_ptr<platform::ContextMenu> menu;
     platform::HRESULT hr = platform::ContextMenu::create(FShellFolder, objects, VerbEnvironmentFor(GetOwnerWindow()), menu);
     if (platform::SUCCEEDED(hr)) {
-        if (sameVerb(verb, "default")) {
+        if (IsVerb(verb, "default")) {
             // The command the menu would mark as its default; none: nothing runs.
             if (const int command = menu->defaultCommand(); command >= 0)
                 hr = menu->invokeCommand(static_cast<unsigned>(command));
-        } else if (sameVerb(verb, "rename")) {
+        } else if (IsVerb(verb, "rename")) {
             if (OnRename)
                 OnRename(this);
         } else {
@@ -175,7 +175,7 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
     bool result = platform::SUCCEEDED(hr);
     // A deletion that was declined or failed leaves its first object behind.
     // Only a folder with a path can be looked at this way.
-    if (sameVerb(verb, "delete") && !FFolder.isEmpty() && FileOrDriveExists(firstPath))
+    if (IsVerb(verb, "delete") && !FFolder.isEmpty() && FileOrDriveExists(firstPath))
         result = false;
     return result;
 }
@@ -295,16 +295,16 @@ void TShellScout::ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb)
             if (OnContextMenuSelect)
                 OnContextMenuSelect(Verb, execute);
             else
-                execute = !(ReadOnly && (sameVerb(Verb, "delete") || sameVerb(Verb, "cut") || sameVerb(Verb, "paste")));
+                execute = !(ReadOnly && (IsVerb(Verb, "delete") || IsVerb(Verb, "cut") || IsVerb(Verb, "paste")));
             if (!execute)
                 Verb.clear();
-            else if (sameVerb(Verb, "rename") && OnRename)
+            else if (IsVerb(Verb, "rename") && OnRename)
                 OnRename(this);
             else if (platform::FAILED(menu->invokeCommand(id - kFirstShellCommand)))
                 Verb.clear();
         }
         setHint({});
     }
-    if (sameVerb(Verb, "delete") && !FFolder.isEmpty() && FileOrDriveExists(firstPath))
+    if (IsVerb(Verb, "delete") && !FFolder.isEmpty() && FileOrDriveExists(firstPath))
         Verb.clear();
 }

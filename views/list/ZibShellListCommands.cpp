@@ -22,11 +22,6 @@ using platform::ListItem;
 
 namespace {
 
-bool sameVerb(const QString& verb, const char* name)
-{
-    return verb.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
 const QString kNewFolderName = QStringLiteral("Новая папка");
 
 // Raises a flag for a scope.
@@ -68,7 +63,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     const int selectedItems = selectedCount();
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
-    const bool paste = sameVerb(Verb, "paste");
+    const bool paste = IsVerb(Verb, "paste");
     if (paste) {
         // A paste goes into the one folder selected; otherwise into the
         // folder shown, as Ctrl+V does.
@@ -83,7 +78,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     if (selectedItems == 0 || !firstRecord)
         return false;
     if (selectedItems == 1 && firstRecord->IsParentItem) {
-        if (sameVerb(Verb, "default"))
+        if (IsVerb(Verb, "default"))
             GoUp();
         return true;
     }
@@ -93,7 +88,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     std::unique_ptr<QStringList> files;
     if (paste) {
         files = ClipboardFiles();
-    } else if (sameVerb(Verb, "delete")) {
+    } else if (IsVerb(Verb, "delete")) {
         files = std::make_unique<QStringList>();
         for (const QString& name : GetSelectedNames())
             files->append(Path() + name);
@@ -102,7 +97,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     bool ok = false;
     if (selectedItems == 1) {
         FBrowser->SetObjectIDList(firstRecord->RelativeIDList.get());
-        if (!sameVerb(Verb, "default") && !sameVerb(Verb, "open")) {
+        if (!IsVerb(Verb, "default") && !IsVerb(Verb, "open")) {
             ok = FBrowser->ExecuteVerb(Verb);
         } else {
             const QString target = FBrowser->GetLinkedFolder();
@@ -125,20 +120,20 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
         ok = FBrowser->ExecuteVerb(Verb);
     }
 
-    if (ok && sameVerb(Verb, "delete")) {
+    if (ok && IsVerb(Verb, "delete")) {
         DoOperation(Operation(sopDelete) | Operation(sopRemove), *files, QString());
         RestartRefreshTimer();
     }
     if (ok && paste && files)
         DoOperation(PasteOperations(files.get()), *files, Path());
-    if (ok && sameVerb(Verb, "cut"))
+    if (ok && IsVerb(Verb, "cut"))
         MarkSelectedCut();
     return ok;
 }
 
 bool TZibShellList::InvokeFolderVerb(const QString& Verb)
 {
-    const std::unique_ptr<QStringList> files = sameVerb(Verb, "paste") ? ClipboardFiles() : nullptr;
+    const std::unique_ptr<QStringList> files = IsVerb(Verb, "paste") ? ClipboardFiles() : nullptr;
     bool ok = false;
     {
         // The folder shown, as an object of its parent.
@@ -445,13 +440,13 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
     FBrowser->SetShowContextMenuOnTop((FShowOptions & ShowOption(soShowContextMenuOnTop)) != 0);
     FBrowser->ShowContextMenu(ScreenPoint, FPopupMenu, Verb);
 
-    if (sameVerb(Verb, "delete"))
+    if (IsVerb(Verb, "delete"))
         DoOperation(Operation(sopDelete) | Operation(sopRemove), deleted, QString());
-    if (sameVerb(Verb, "undelete"))
+    if (IsVerb(Verb, "undelete"))
         RestartRefreshTimer();
-    if (sameVerb(Verb, "paste") && clipFiles)
+    if (IsVerb(Verb, "paste") && clipFiles)
         DoOperation(PasteOperations(clipFiles.get()), *clipFiles, Path() + firstCaption);
-    if (sameVerb(Verb, "cut"))
+    if (IsVerb(Verb, "cut"))
         MarkSelectedCut();
 }
 

@@ -20,11 +20,6 @@ using platform::TreeNode;
 
 namespace {
 
-bool IsVerb(const QString& verb, const char* name)
-{
-    return verb.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
 // Verbs that would move, rename or remove their object. The top-level node
 // is the administrator's root: none of them runs on it.
 bool MovesObject(const QString& verb)
