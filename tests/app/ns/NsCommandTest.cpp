@@ -1,7 +1,6 @@
 // zavel-ns: the dispatch and the ls and parse commands, on a temporary world.
-#include "app/ns/NsCommand.h"
+#include "tests/app/ns/NsCommandFixture.h"
 #include "platform/namespace/IdList.h"
-#include "tests/shell/EngineFixture.h"
 
 #include "tests/support/ScopedLocale.h"
 
@@ -10,24 +9,7 @@
 
 namespace {
 
-class NsCommand : public EngineTest {
-protected:
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        zavelns::CommandStreams io{outStream, errStream};
-        const int status = zavelns::runCommandLine(arguments, io);
-        outStream.flush();
-        errStream.flush();
-        return status;
-    }
-
-    QString out;
-    QString err;
-};
+using NsCommand = NsCommandTest;
 
 TEST_F(NsCommand, ListPrintsOneLinePerObject)
 {

@@ -1,7 +1,6 @@
 // zavel-ns verbs, open and clip on a temporary world.
-#include "app/ns/NsCommand.h"
+#include "tests/app/ns/NsCommandFixture.h"
 #include "platform/clipboard/FileMimeData.h"
-#include "tests/shell/EngineFixture.h"
 #include "tests/support/EventLoopWait.h"
 
 #include <QFile>
@@ -10,24 +9,7 @@
 
 namespace {
 
-class VerbsCommand : public EngineTest {
-protected:
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        zavelns::CommandStreams io{outStream, errStream};
-        const int status = zavelns::runCommandLine(arguments, io);
-        outStream.flush();
-        errStream.flush();
-        return status;
-    }
-
-    QString out;
-    QString err;
-};
+using VerbsCommand = NsCommandTest;
 
 TEST_F(VerbsCommand, VerbsListsTheCommandsOfObjectsOfOneFolder)
 {

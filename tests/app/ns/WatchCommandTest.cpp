@@ -1,6 +1,5 @@
 // zavel-ns watch: prints delivered changes, stops after --count or on SIGINT.
-#include "app/ns/NsCommand.h"
-#include "tests/shell/EngineFixture.h"
+#include "tests/app/ns/NsCommandFixture.h"
 
 #include <QTimer>
 
@@ -10,22 +9,7 @@
 
 namespace {
 
-class Watch : public EngineTest {
-protected:
-    int run(const QStringList& arguments)
-    {
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        zavelns::CommandStreams io{outStream, errStream};
-        const int status = zavelns::runCommandLine(arguments, io);
-        outStream.flush();
-        errStream.flush();
-        return status;
-    }
-
-    QString out;
-    QString err;
-};
+using Watch = NsCommandTest;
 
 TEST_F(Watch, PrintsEachChangeAsOneLine)
 {
