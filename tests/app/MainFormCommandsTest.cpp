@@ -2,6 +2,7 @@
 // keyboard, sent to the focused pane only, through the real verbs on a
 // temporary world. Runs headless, and again in a real X server (Xvfb).
 #include "app/MainForm.h"
+#include "tests/support/AnsweredMessages.h"
 #include "platform/clipboard/FileMimeData.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-class WindowCommands : public ::testing::Test {
+class WindowCommands : public ::testing::Test, protected AnsweredMessages {
 protected:
     void SetUp() override
     {
@@ -131,14 +132,6 @@ protected:
     ShellEngine engine{world.places()};
     QString root;
     std::unique_ptr<TMainForm> form;
-    bool answerYes = true;
-    QStringList messages;
-    platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& request) {
-        messages << request.text;
-        if (!request.askYesNo)
-            return platform::MessageBox::Button::Ok;
-        return answerYes ? platform::MessageBox::Button::Yes : platform::MessageBox::Button::No;
-    }};
 };
 
 TEST_F(WindowCommands, ToolbarCommandsGoToTheFocusedPaneOnly)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clipboard/FileMimeData.h"
+#include "tests/support/AnsweredMessages.h"
 #include "platform/core/MessageBox.h"
 #include "platform/namespace/ShellNamespace.h"
 #include "platform/verbs/ContextMenu.h"
@@ -17,7 +18,7 @@
 // A namespace world with verbs whose outside effects are recorded: the
 // changes they announce, what they open, the messages they show (answered
 // by `answerYes`).
-class VerbsTest : public ::testing::Test {
+class VerbsTest : public ::testing::Test, protected AnsweredMessages {
 protected:
     using Change = std::tuple<long, QByteArray, QByteArray>;
 
@@ -114,12 +115,4 @@ protected:
     QString openMessage;
     QList<QList<platform::VerbObject>> propertiesShown;
 
-    bool answerYes = true;
-    QStringList messages;
-    platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& request) {
-        messages << request.text;
-        if (!request.askYesNo)
-            return platform::MessageBox::Button::Ok;
-        return answerYes ? platform::MessageBox::Button::Yes : platform::MessageBox::Button::No;
-    }};
 };

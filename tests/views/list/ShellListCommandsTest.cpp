@@ -2,6 +2,7 @@
 // a temporary world: opening, deleting, copying, cutting and pasting,
 // renaming in place, new folders, the read-only list and context menus.
 #include "platform/changes/ShellChangeEvents.h"
+#include "tests/support/AnsweredMessages.h"
 #include "platform/clipboard/FileMimeData.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PopupMenu.h"
@@ -23,7 +24,7 @@ struct Report {
     QString destination;
 };
 
-class ListCommands : public ShellListTest {
+class ListCommands : public ShellListTest, protected AnsweredMessages {
 protected:
     void SetUp() override
     {
@@ -98,14 +99,6 @@ protected:
     std::vector<Report> reports;
     QStringList opened;
     QStringList propertiesOf;
-    bool answerYes = true;
-    QStringList messages;
-    platform::ScopedMessagePresenter presenter{[this](const platform::MessageBox::Request& request) {
-        messages << request.text;
-        if (!request.askYesNo)
-            return platform::MessageBox::Button::Ok;
-        return answerYes ? platform::MessageBox::Button::Yes : platform::MessageBox::Button::No;
-    }};
 };
 
 TEST_F(ListCommands, EnterOpensFoldersShortcutsDocumentsAndTheParentItem)
