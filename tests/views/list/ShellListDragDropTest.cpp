@@ -2,6 +2,7 @@
 // " .. " item and its background; drags of its selection; a read-only
 // list; links on drop. Drag events are sent as the window system sends them.
 #include "platform/clipboard/FileMimeData.h"
+#include "tests/support/DragEvents.h"
 #include "platform/core/MessageBox.h"
 #include "platform/dragdrop/DragSource.h"
 #include "tests/support/EventLoopWait.h"
@@ -57,21 +58,10 @@ protected:
                           Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
                           bool* highlightedOnTheWay = nullptr, const QString& watched = {})
     {
-        QWidget* target = list->viewport();
-        QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(target, &move);
-        if (highlightedOnTheWay && !watched.isEmpty())
-            *highlightedOnTheWay = itemNamed(watched)->isDropHighlighted();
-        if (!move.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(target, &leave);
-            return Qt::IgnoreAction;
-        }
-        QDropEvent drop(pos, actions, &data, Qt::NoButton, modifiers);
-        QCoreApplication::sendEvent(target, &drop);
-        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        return sendDrag(list->viewport(), pos, data, modifiers, actions, [&] {
+            if (highlightedOnTheWay && !watched.isEmpty())
+                *highlightedOnTheWay = itemNamed(watched)->isDropHighlighted();
+        });
     }
     bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
 

@@ -2,6 +2,7 @@
 // node opening under a long hover, and drags of a node's folder (never the
 // top-level node's). Drag events are sent as the window system sends them.
 #include "platform/clipboard/FileMimeData.h"
+#include "tests/support/DragEvents.h"
 #include "platform/dragdrop/DragSource.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/views/tree/TreeTestSupport.h"
@@ -41,20 +42,7 @@ protected:
     }
     Qt::DropAction dragTo(QPoint pos, const QMimeData& data, Qt::KeyboardModifiers modifiers = {})
     {
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        QWidget* target = tree->viewport();
-        QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, modifiers);
-        QCoreApplication::sendEvent(target, &move);
-        if (!move.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(target, &leave);
-            return Qt::IgnoreAction;
-        }
-        QDropEvent drop(pos, actions, &data, Qt::NoButton, modifiers);
-        QCoreApplication::sendEvent(target, &drop);
-        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        return sendDrag(tree->viewport(), pos, data, modifiers);
     }
 
     struct Report {
