@@ -33,12 +33,13 @@ QByteArray linkName(const QByteArray& name, int n, long maxLength = 255);
 // empty, ".", "..", holding "/" or NUL, or longer than `maxLength` bytes.
 QString invalidNameReason(const QByteArray& name, long maxLength = 255);
 
-// On the file system, never following the object itself:
-// Where a path leads with every symbolic link resolved; empty when it leads nowhere.
+// Where a path leads with every symbolic link resolved; empty when it
+// leads nowhere.
 QByteArray resolvedPath(const QByteArray& path);
-// Whether the object at `path` is a folder itself (a link to one is not).
+// The object at `path` itself, never where it leads when it is a link:
+// whether it is a folder (a link to one is not), and whether there is one
+// (a dangling link counts).
 bool isRealFolder(const QByteArray& path);
-// Whether there is an object at `path` (a dangling link counts).
 bool existsAsObject(const QByteArray& path);
 
 // The name for messages: decoded as UTF-8 where it is valid, the other bytes

@@ -9,14 +9,12 @@
 
 #include <QFile>
 
-#include <memory>
-
 namespace platform {
 namespace {
 
 using filenames::baseName;
-using filenames::isRealFolder;
 using filenames::displayName;
+using filenames::isRealFolder;
 using filenames::isSameOrInside;
 using filenames::parentPath;
 using filenames::withoutTrailingSlash;
