@@ -10,6 +10,7 @@
 #include "views/tree/ZibShellTree.h"
 
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -108,6 +109,14 @@ protected:
         // The new root reaches the list through the selection timer.
         const QString root = tree->GetNodePath(tree->firstNode());
         waitUntil([&] { return list->current() == root; });
+    }
+    // rootAt, then the tree shown on screen, so nodes have places to click.
+    void showRootAt(const QString& relative, TZibShellShowOptions options = 0)
+    {
+        rootAt(relative, options);
+        tree->resize(400, 300);
+        tree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
     }
 
     static QStringList texts(const platform::TreeNode* node)

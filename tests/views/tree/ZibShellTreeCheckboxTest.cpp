@@ -13,10 +13,7 @@ TEST_F(TreeTest, CheckboxClicksInTreeAndListShowTheSameStates)
     world.tree.file(QStringLiteral("vol/r/games/a.sav"), "a");
     world.tree.folder(QStringLiteral("vol/r/saves"));
     tree->SetCheckBoxes(true);
-    rootAt(QStringLiteral("vol/r"));
-    tree->resize(400, 300);
-    tree->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_NO_FATAL_FAILURE(showRootAt(QStringLiteral("vol/r")));
     tree->expand(*tree->firstNode());
     QCoreApplication::processEvents();
     platform::TreeNode* games = child(tree->firstNode(), QStringLiteral("games"));

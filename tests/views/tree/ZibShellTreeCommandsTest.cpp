@@ -94,10 +94,7 @@ protected:
     // Rooted at vol/r, shown, its top-level node open.
     void showRoot(TZibShellShowOptions options = 0)
     {
-        rootAt(QStringLiteral("vol/r"), options);
-        tree->resize(400, 300);
-        tree->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+        showRootAt(QStringLiteral("vol/r"), options);
     }
     TreeNode* top() const { return tree->firstNode(); }
     TreeNode* node(const QString& text) const { return child(top(), text); }

@@ -29,10 +29,7 @@ protected:
             reports.push_back({operations, files.size(), destination});
         };
         tree->SetOleDragDrop(true);
-        rootAt(QStringLiteral("vol/r"));
-        tree->resize(400, 300);
-        tree->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+        ASSERT_NO_FATAL_FAILURE(showRootAt(QStringLiteral("vol/r")));
         tree->expand(*tree->firstNode());
         QCoreApplication::processEvents();
     }

@@ -290,10 +290,7 @@ TEST_F(TreeTest, AClickReachesTheListAfterTheShortDelay)
 {
     world.tree.folder(QStringLiteral("vol/r/a"));
     world.tree.folder(QStringLiteral("vol/r/b"));
-    rootAt(QStringLiteral("vol/r"));
-    tree->resize(400, 300);
-    tree->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_NO_FATAL_FAILURE(showRootAt(QStringLiteral("vol/r")));
     TreeNode* b = child(tree->firstNode(), QStringLiteral("b"));
     const QRect label = tree->nodeRect(*b, platform::ItemRect::Label);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->viewport()->mapFrom(tree.get(), label.center()));
@@ -307,10 +304,7 @@ TEST_F(TreeTest, KeyboardTravelReachesTheListAfterTheLongDelay)
 {
     world.tree.folder(QStringLiteral("vol/r/a"));
     world.tree.folder(QStringLiteral("vol/r/b"));
-    rootAt(QStringLiteral("vol/r"));
-    tree->resize(400, 300);
-    tree->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_NO_FATAL_FAILURE(showRootAt(QStringLiteral("vol/r")));
     const int told = list->folders.size();
     QTest::keyClick(tree->activeView(), Qt::Key_Down);
     QTest::keyClick(tree->activeView(), Qt::Key_Down);
