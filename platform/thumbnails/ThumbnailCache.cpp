@@ -1,5 +1,7 @@
 #include "platform/thumbnails/ThumbnailCache.h"
 
+#include "platform/thumbnails/PictureFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -73,10 +75,12 @@ QImage cachedThumbnail(const QByteArray& absolutePath, std::int64_t modifiedSeco
 
     for (const CacheSize* size : order) {
         const QString path = base + u'/' + QLatin1String(size->folder) + u'/' + fileName;
-        QFile file(path);
-        if (!file.exists() || file.size() > kMaxThumbnailFile)
+        // Opened like the pictures themselves: a fifo or device put in the
+        // cache's place would block the worker, and the window closing after it.
+        const PictureFile entry = openPictureFile(QFile::encodeName(path));
+        if (!entry.file || entry.file->size() > kMaxThumbnailFile)
             continue;
-        QImageReader reader(path, "png");
+        QImageReader reader(entry.file.get(), "png");
         reader.setAllocationLimit(64);
         const QImage image = reader.read();
         if (image.isNull())

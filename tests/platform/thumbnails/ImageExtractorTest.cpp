@@ -210,6 +210,20 @@ TEST_F(Thumbnails, TheCacheServesWhileItsModificationTimeMatches)
     EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("cache/thumbnails/normal"))));
 }
 
+TEST_F(Thumbnails, AFifoInTheCachesPlaceIsPassedOver)
+{
+    tree.file(QStringLiteral("photo.png"), encoded(filled({400, 300}, Qt::blue), "png"));
+    const QByteArray uri = thumbnails::fileUri(QFile::encodeName(tree.path(QStringLiteral("photo.png"))));
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex());
+    tree.folder(QStringLiteral("cache/thumbnails/normal"));
+    const QString entry = tree.path(QStringLiteral("cache/thumbnails/normal/%1.png").arg(name));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0644), 0);
+
+    const QImage image = thumbnail(QStringLiteral("photo.png"), {100, 100}); // would block for good on the fifo
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(50, 37).rgb(), QColor(Qt::blue).rgb());
+}
+
 TEST(ThumbnailCache, FileUrisAreEscapedAsTheCacheNamesThem)
 {
     const struct { QByteArray path; const char* uri; } cases[] = {
