@@ -20,11 +20,12 @@ using platform::TreeNode;
 
 namespace {
 
-// Verbs that would move, rename or remove their object. The top-level node
-// is the administrator's root: none of them runs on it.
-bool MovesObject(const QString& verb)
+// Verbs that would move, rename or remove their object, or make a shortcut
+// beside it. The top-level node is the administrator's root: none of them
+// runs on it, since each would write in the folder above the root.
+bool WritesBesideObject(const QString& verb)
 {
-    return IsVerb(verb, "delete") || IsVerb(verb, "cut") || IsVerb(verb, "rename");
+    return IsVerb(verb, "delete") || IsVerb(verb, "cut") || IsVerb(verb, "rename") || IsVerb(verb, "link");
 }
 
 // Verbs a read-only pane does not run.
@@ -33,8 +34,8 @@ bool ChangesFiles(const QString& verb)
     return IsVerb(verb, "delete") || IsVerb(verb, "cut") || IsVerb(verb, "paste");
 }
 
-// While the top-level node's menu is shown, the verbs that would move or
-// remove the root are refused before they run; every other verb is decided
+// While the top-level node's menu is shown, the verbs that would write
+// above the root are refused before they run; every other verb is decided
 // as it would be without this (the program's handler, else ReadOnly).
 class RootVerbVeto {
 public:
@@ -45,7 +46,7 @@ public:
         if (!active)
             return;
         m_engine.OnContextMenuSelect = [saved = m_saved, &engine](const QString& verb, bool& execute) {
-            if (MovesObject(verb))
+            if (WritesBesideObject(verb))
                 execute = false;
             else if (saved)
                 saved(verb, execute);
@@ -71,7 +72,7 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
     TreeNode* node = selected();
     if (!node)
         return false;
-    if (!node->parent() && MovesObject(Verb))
+    if (!node->parent() && WritesBesideObject(Verb))
         return false;
     SetRenameHandler(*node);
     const bool paste = IsVerb(Verb, "paste");

@@ -326,7 +326,7 @@ TEST_F(TreeCommands, RefusedNamesKeepTheOldNameAndSayWhy)
 
 // ---- The administrator's root ------------------------------------------------------------
 
-TEST_F(TreeCommands, TheTopLevelNodeIsNeverRenamedCutOrDeleted)
+TEST_F(TreeCommands, TheTopLevelNodeIsNeverRenamedCutDeletedOrLinkedBeside)
 {
     showRoot();
     tree->setSelected(top());
@@ -340,7 +340,8 @@ TEST_F(TreeCommands, TheTopLevelNodeIsNeverRenamedCutOrDeleted)
     EXPECT_FALSE(top()->isCut());
     EXPECT_FALSE(platform::fileclipboard::contents().hasFiles());
 
-    for (const QString& caption : {QStringLiteral("Удалить"), QStringLiteral("Вырезать")}) {
+    EXPECT_FALSE(tree->InvokeVerb(QStringLiteral("link")));
+    for (const QString& caption : {QStringLiteral("Удалить"), QStringLiteral("Вырезать"), QStringLiteral("Создать ярлык")}) {
         menuChoice = caption;
         QString verb = QStringLiteral("(unset)");
         tree->ShowContextMenu(QPoint(5, 5), verb);
@@ -351,6 +352,8 @@ TEST_F(TreeCommands, TheTopLevelNodeIsNeverRenamedCutOrDeleted)
     EXPECT_TRUE(shown.isEmpty()); // not even asked
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_TRUE(exists(QStringLiteral("vol/r/a/inner")));
+    EXPECT_TRUE(QDir(path(QStringLiteral("vol"))).entryList({QStringLiteral("Ярлык*")}, QDir::AllEntries | QDir::System).isEmpty())
+        << "no shortcut above the root";
 
     // Pasting into it is what it is there for.
     select(QStringLiteral("a"));
