@@ -52,10 +52,9 @@ void TZibShellTree::DragNode(TreeNode* Node, int Button)
 
 void TZibShellTree::BeginOleDrag(int Button)
 {
-    const TZibShellTreeItem* record = ItemOf(FDragNode);
-    if (!record)
+    // A node whose folder went since it was listed is not dragged.
+    if (!FDragNode || !SelectObject(*FDragNode))
         return;
-    FBrowser->SetAbsoluteIDList(record->AbsoluteIDList.get());
     const unsigned allowed = FBrowser->GetAttributes(7) & 7;
     TreeNode* refreshTarget = FDragNode->parent() ? FDragNode->parent() : FDragNode; // read before the drag
     QByteArray path;
@@ -104,14 +103,16 @@ platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsig
             FNodeTarget->dragLeave();
         FNodeTarget.reset();
         FDropNode = node;
-        if (const TZibShellTreeItem* record = ItemOf(node)) {
-            FBrowser->SetAbsoluteIDList(record->AbsoluteIDList.get());
-            const IdListPtr object = FBrowser->GetObjectIDList();
-            FNodeTarget = platform::DropTarget::create(FBrowser->SharedFolder(), object.get(),
-                                                       TShellScout::VerbEnvironmentFor(this));
-            unsigned entered = allowed;
-            if (FNodeTarget && FNodeTarget->dragEnter(FDragData, KeyState, Point, entered) != platform::S_OK)
-                FNodeTarget.reset();
+        if (node && ItemOf(node)) {
+            // A node whose folder went since it was listed takes nothing.
+            if (SelectObject(*node)) {
+                const IdListPtr object = FBrowser->GetObjectIDList();
+                FNodeTarget = platform::DropTarget::create(FBrowser->SharedFolder(), object.get(),
+                                                           TShellScout::VerbEnvironmentFor(this));
+                unsigned entered = allowed;
+                if (FNodeTarget && FNodeTarget->dragEnter(FDragData, KeyState, Point, entered) != platform::S_OK)
+                    FNodeTarget.reset();
+            }
             node->setDropHighlighted(true);
         }
         FExpandTick = DragTickCount();

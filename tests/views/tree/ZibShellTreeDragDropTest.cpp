@@ -8,6 +8,7 @@
 #include "tests/views/tree/TreeTestSupport.h"
 
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
@@ -85,6 +86,31 @@ TEST_F(TreeDragDrop, DragsCarryANodesFolderButNeverTheRoot)
     EXPECT_EQ(carried, QList<QByteArray>{world.bytes(QStringLiteral("vol/r/games"))});
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrag) | Operation(sopCopy)));
+}
+
+TEST_F(TreeDragDrop, ANodeWhoseFolderWentMeanwhileIsNeitherTargetNorSource)
+{
+    platform::TreeNode* games = child(tree->firstNode(), QStringLiteral("games"));
+    ASSERT_NE(games, nullptr);
+    tree->expand(*games);
+    platform::TreeNode* deep = child(games, QStringLiteral("deep"));
+    ASSERT_NE(deep, nullptr);
+    // Gone before the tree has followed the change.
+    ASSERT_TRUE(QDir(path(QStringLiteral("vol/r/games"))).removeRecursively());
+
+    const auto data = platform::filemime::make({world.bytes(QStringLiteral("vol/out/x.sav"))}, false);
+    EXPECT_EQ(dragTo(on(*deep), *data, Qt::ControlModifier), Qt::IgnoreAction);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("vol/out/x.sav"))));
+    EXPECT_TRUE(reports.empty());
+
+    bool dragged = false;
+    platform::ScopedDragPresenter present([&](QMimeData&, unsigned) {
+        dragged = true;
+        return platform::DROPEFFECT_COPY;
+    });
+    tree->DragNode(deep, 0);
+    EXPECT_FALSE(dragged);
+    EXPECT_TRUE(reports.empty());
 }
 
 } // namespace
