@@ -638,10 +638,13 @@ TZibShellTree::TLocated TZibShellTree::WalkTo(PCItemIDList IDList, TLocateAction
                 if (Index)
                     Index->Clear();
             } else if (!node->isExpanded() && node->hasChildren()) {
-                // Enumerated afresh when it next opens.
+                // Enumerated afresh when it next opens. The index is kept
+                // unless children went: a burst inside a closed folder
+                // would otherwise hash its ancestors' children per change.
+                const bool hadChildren = node->childCount() > 0;
                 EmptyNode(*node);
                 node->setHasChildren(true);
-                if (Index)
+                if (Index && hadChildren)
                     Index->Clear();
             }
             TreeNode* match = Index ? Index->Find(*node, wanted.get()) : FindChildComparing(*node, wanted.get());
@@ -950,6 +953,14 @@ void TZibShellTree::DeleteChildNodes(TreeNode& Parent, const std::vector<TreeNod
 
 void TZibShellTree::EmptyNode(TreeNode& Node)
 {
+    // An emptied node is read afresh when it opens; a reading of it under
+    // way or waiting would fill it with only what it finds new.
+    if (&Node == FRefreshingNode) {
+        FRefreshingNode = nullptr;
+        FRefreshing.reset();
+    }
+    if (!FRefreshQueue.empty())
+        std::erase(FRefreshQueue, &Node);
     if (Node.childCount() == 0)
         return;
     const bool hadSelection = SelectionWithin(Node) && selected() != &Node;
