@@ -22,9 +22,13 @@ bool hasFocusWithin(const QWidget* pane)
 
 void TMainForm::CommandToFocusedPane(const QString& Command)
 {
-    if (hasFocusWithin(ShellList))
+    // The focus is read once: a verb's dialogs may leave it in the other
+    // pane, which must not run the command a second time.
+    const bool toList = hasFocusWithin(ShellList);
+    const bool toTree = hasFocusWithin(ShellTree);
+    if (toList)
         ShellList->InvokeVerb(Command);
-    if (hasFocusWithin(ShellTree))
+    if (toTree)
         ShellTree->InvokeVerb(Command);
 }
 
