@@ -616,9 +616,7 @@ int GetTempFolderIconIndex()
 
 int TShellScout::GetOverlayIndex()
 {
-    if (!FObjectIDList)
-        return -1;
-    return overlayOfAttributes(GetAttributes(platform::SFGAO_LINK | platform::SFGAO_SHARE));
+    return FShellFolder ? ItemOverlayIndex(*FShellFolder, FObjectIDList.get()) : -1;
 }
 
 // ---- Details --------------------------------------------------------------------

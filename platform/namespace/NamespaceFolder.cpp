@@ -564,8 +564,7 @@ HRESULT NamespaceFolder::getDisplayNameOf(const IdList* list, SHGDNF flags, QStr
     name = itemDisplayName(v, flags);
     // Decoding reserves a unit per byte; a name that views keep for each
     // of 100,000 items is kept without the spare room (Cyrillic: half).
-    if (name.capacity() > name.size())
-        name = QString(name.constData(), name.size());
+    name.squeeze(); // shrinks in place, without a second copy
     return S_OK;
 }
 
