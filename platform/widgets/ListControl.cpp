@@ -252,13 +252,11 @@ void ListControl::applyCellSizes()
     m_delegate->setCellSize(cell);
     if (m_style != ViewStyle::Report) {
         m_listView->setGridSize(cell);
-        m_appliedIconSize = m_delegate->layout() == ItemDelegate::Layout::IconAbove
-            ? (m_largeImages ? m_largeImages->iconSize() : QSize(32, 32))
-            : (m_smallImages ? m_smallImages->iconSize() : QSize(16, 16));
+        m_appliedIconSize = shownIconSize();
         m_listView->setIconSize(m_appliedIconSize);
         m_listView->doItemsLayout();
     } else {
-        m_appliedIconSize = m_smallImages ? m_smallImages->iconSize() : QSize(16, 16);
+        m_appliedIconSize = shownIconSize();
         m_reportView->setIconSize(m_appliedIconSize);
         m_reportView->doItemsLayout();
     }
@@ -299,12 +297,19 @@ void ListControl::imagesChanged()
 {
     // Images come and go all the time (thumbnails arrive one by one); only
     // a new size needs new cells.
-    const QSize shown = m_style == ViewStyle::Icon ? (m_largeImages ? m_largeImages->iconSize() : QSize(32, 32))
-                                                   : (m_smallImages ? m_smallImages->iconSize() : QSize(16, 16));
-    if (shown != m_appliedIconSize)
+    if (shownIconSize() != m_appliedIconSize)
         applyCellSizes();
     else
         activeView()->viewport()->update();
+}
+
+QSize ListControl::shownIconSize() const
+{
+    // Large pictures stand above their captions; every other style shows small ones.
+    const bool large = m_style != ViewStyle::Report && m_delegate->layout() == ItemDelegate::Layout::IconAbove;
+    if (large)
+        return m_largeImages ? m_largeImages->iconSize() : QSize(32, 32);
+    return m_smallImages ? m_smallImages->iconSize() : QSize(16, 16);
 }
 
 QSize ListControl::iconSpacing() const

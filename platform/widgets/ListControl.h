@@ -153,6 +153,7 @@ protected:
 private:
     void configureViews();
     void applyCellSizes();
+    QSize shownIconSize() const;
     void imagesChanged();
     void mirrorSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void mirrorCurrent(const QModelIndex& current, const QModelIndex& previous);
