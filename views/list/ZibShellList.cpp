@@ -4,6 +4,7 @@
 #include "platform/namespace/ShellTypes.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellScout.h"
+#include "views/common/ControlScopes.h"
 #include "views/common/ObjectVisibility.h"
 #include "views/common/SystemImageLists.h"
 #include "views/common/ZibSelectionStateImageList.h"
@@ -36,22 +37,6 @@ platform::ViewStyle toPlatform(TViewStyle style)
     return platform::ViewStyle::Report;
 }
 
-// Holds the control's update batch for a scope, so a failure part-way
-// through a population still lets the views draw again.
-class UpdateBatch {
-public:
-    explicit UpdateBatch(platform::ListControl& control)
-        : m_control(control)
-    {
-        m_control.beginUpdate();
-    }
-    ~UpdateBatch() { m_control.endUpdate(); }
-    UpdateBatch(const UpdateBatch&) = delete;
-    UpdateBatch& operator=(const UpdateBatch&) = delete;
-
-private:
-    platform::ListControl& m_control;
-};
 
 } // namespace
 
@@ -293,7 +278,7 @@ bool TZibShellList::Populate()
         return false;
     const platform::WaitCursor hourglass;
     {
-        const UpdateBatch batch(*this);
+        const panes::UpdateGuard batch(*this);
         clear();
         ClearThumbnails();
         CreateColumns();

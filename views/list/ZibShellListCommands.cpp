@@ -10,6 +10,7 @@
 #include "shell/PathHelpers.h"
 #include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
+#include "views/common/ControlScopes.h"
 #include "views/common/PasteReport.h"
 
 #include <QFile>
@@ -24,18 +25,6 @@ namespace {
 
 const QString kNewFolderName = QStringLiteral("Новая папка");
 
-// Raises a flag for a scope.
-class FlagUp {
-public:
-    explicit FlagUp(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagUp() { m_flag = m_old; }
-    FlagUp(const FlagUp&) = delete;
-    FlagUp& operator=(const FlagUp&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 } // namespace
 
@@ -229,7 +218,7 @@ void TZibShellList::SelectedNamesChange()
 {
     if (FUpdatingSelection)
         return;
-    const FlagUp updating(FUpdatingSelection);
+    const panes::FlagScope updating(FUpdatingSelection, true);
     clearSelection();
     for (const QString& name : std::as_const(FSelectedNames)) {
         FBrowser->SetObjectName(name); // raises for a name the folder does not hold

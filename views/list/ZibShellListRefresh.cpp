@@ -7,12 +7,12 @@
 #include "platform/core/WaitCursor.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellScout.h"
+#include "views/common/ControlScopes.h"
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
 
 #include <QHash>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <deque>
@@ -100,8 +100,7 @@ void TZibShellList::RefreshItems()
     {
         // One rebuild of the views for all items that come and go;
         // selection and focus of the items that stay survive it.
-        beginUpdate();
-        const auto batchEnds = qScopeGuard([this] { endUpdate(); });
+        const panes::UpdateGuard batch(*this);
         UnseenItems unseen;
         for (int i = 0; i < count(); ++i) {
             if (TZibShellListItem* record = recordOf(*item(i)); record && !record->IsParentItem) {
@@ -151,10 +150,9 @@ void TZibShellList::RefreshItems()
 void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
 {
     if (Operations & Operation(sopDelete)) {
-        beginUpdate();
+        const panes::UpdateGuard batch(*this);
         for (ListItem* selectedItem : selectedItems())
             deleteItem(*selectedItem);
-        endUpdate();
     }
     if (!Files.isEmpty() && OnOperation)
         OnOperation(this, Operations, Files, Destination);

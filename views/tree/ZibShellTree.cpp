@@ -10,7 +10,7 @@
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/TreeChildIndex.h"
-#include "views/tree/TreeScopes.h"
+#include "views/common/ControlScopes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,8 +24,8 @@
 #include <vector>
 
 using platform::TreeNode;
-using treepane::FlagScope;
-using treepane::UpdateGuard;
+using panes::FlagScope;
+using panes::UpdateGuard;
 
 namespace {
 

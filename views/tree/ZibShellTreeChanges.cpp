@@ -8,15 +8,15 @@
 
 #include "platform/core/WaitCursor.h"
 #include "views/tree/TreeChildIndex.h"
-#include "views/tree/TreeScopes.h"
+#include "views/common/ControlScopes.h"
 
 #include <QTimer>
 
 #include <algorithm>
 
 using platform::TreeNode;
-using treepane::FlagScope;
-using treepane::UpdateGuard;
+using panes::FlagScope;
+using panes::UpdateGuard;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "shell/ShellScout.h"
 #include "views/common/ObjectVisibility.h"
-#include "views/tree/TreeScopes.h"
+#include "views/common/ControlScopes.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,7 +15,7 @@
 #include <algorithm>
 
 using platform::TreeNode;
-using treepane::UpdateGuard;
+using panes::UpdateGuard;
 
 void TZibShellTree::RefreshNode(TreeNode* Node, bool Recurse)
 {

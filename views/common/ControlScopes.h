@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/widgets/TreeControl.h"
+// Scopes the panes hold while they change many items or nodes.
+namespace panes {
 
-// Scopes the tree pane's code holds while it changes many nodes.
-namespace treepane {
-
-// Suspends drawing of the control for a scope.
+// Suspends drawing of a list or tree control for a scope, so a failure
+// part-way through still lets its views draw again.
+template <class Control>
 class UpdateGuard {
 public:
-    explicit UpdateGuard(platform::TreeControl& control)
+    explicit UpdateGuard(Control& control)
         : m_control(control)
     {
         m_control.beginUpdate();
@@ -18,10 +18,10 @@ public:
     UpdateGuard& operator=(const UpdateGuard&) = delete;
 
 private:
-    platform::TreeControl& m_control;
+    Control& m_control;
 };
 
-// Restores a flag on every way out of a scope.
+// Sets a flag for a scope and restores it on every way out.
 class FlagScope {
 public:
     FlagScope(bool& flag, bool value)
@@ -39,4 +39,4 @@ private:
     bool m_saved;
 };
 
-} // namespace treepane
+} // namespace panes
