@@ -389,6 +389,8 @@ std::vector<std::size_t> FolderOrder(const platform::ShellFolder* folder, const 
         return order;
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (!items[a] || !items[b])
+            return false; // an item without a record keeps its place, as TreeSortCompare has it
         const platform::HRESULT hr = folder->compareIds(0, items[a], items[b]);
         return platform::SUCCEEDED(hr) && platform::compareOrder(hr) < 0;
     });
@@ -430,16 +432,15 @@ void TZibShellTree::SortChildren(TreeNode& Node, const platform::ShellFolder* Fo
         const TZibShellTreeItem* record = ItemOf(child);
         items.push_back(record ? record->RelativeIDList.get() : nullptr);
     }
-    SortKeys keys(items.size());
-    if (!SortKeysOf(Folder, items, keys)) {
-        Node.sortChildren([Folder](const TreeNode& a, const TreeNode& b) { return TreeSortCompare(a, b, Folder); });
-        return;
-    }
+    const std::vector<std::size_t> order = FolderOrder(Folder, items);
+    std::vector<std::size_t> rank(order.size());
+    for (std::size_t place = 0; place < order.size(); ++place)
+        rank[order[place]] = place;
     // A child's index is its place before the sort until the sort is done.
-    Node.sortChildren([&](const TreeNode& a, const TreeNode& b) {
-        const auto i = static_cast<std::size_t>(a.index());
-        const auto j = static_cast<std::size_t>(b.index());
-        return SortKeys::Compare(*Folder, keys[i], items[i], keys[j], items[j]);
+    Node.sortChildren([&rank](const TreeNode& a, const TreeNode& b) {
+        const std::size_t i = rank[static_cast<std::size_t>(a.index())];
+        const std::size_t j = rank[static_cast<std::size_t>(b.index())];
+        return i < j ? -1 : i > j ? 1 : 0;
     });
 }
 
