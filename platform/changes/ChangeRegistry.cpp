@@ -17,6 +17,16 @@
 namespace platform {
 namespace {
 
+// The list of an entry `name` of the folder `folderList`, made without
+// asking the file system (the entry may be gone already).
+IdListPtr entryListIn(const IdList* folderList, const QByteArray& name, bool isFolder)
+{
+    IdListBuilder builder;
+    builder.appendItems(folderList);
+    builder.append(item::encode(item::ItemKind::Entry, isFolder ? item::Directory : 0, name));
+    return builder.take();
+}
+
 QByteArray withoutTrailingSlash(QByteArray path)
 {
     while (path.size() > 1 && path.endsWith('/'))
@@ -210,10 +220,7 @@ IdListPtr ChangeRegistry::idListForPath(const QByteArray& path, bool isFolder) c
     IdListPtr parentList;
     if (parent.isEmpty() || !item::isValidEntryName(name) || FAILED(m_ns->parsePath(parent, parentList)))
         return {};
-    IdListBuilder builder;
-    builder.appendItems(parentList.get());
-    builder.append(item::encode(item::ItemKind::Entry, isFolder ? item::Directory : 0, name));
-    return builder.take();
+    return entryListIn(parentList.get(), name, isFolder);
 }
 
 IdListPtr ChangeRegistry::listOfChangedPath(const QByteArray& path, bool isFolder)
@@ -237,10 +244,7 @@ IdListPtr ChangeRegistry::listOfChangedPath(const QByteArray& path, bool isFolde
     if (hr == E_NOTIMPL || !item::isValidEntryName(name))
         return idListForPath(path, isFolder);
     // Gone already: its folder's list with an item for the vanished name.
-    IdListBuilder builder;
-    builder.appendItems(known->second.get());
-    builder.append(item::encode(item::ItemKind::Entry, isFolder ? item::Directory : 0, name));
-    return builder.take();
+    return entryListIn(known->second.get(), name, isFolder);
 }
 
 ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c)
