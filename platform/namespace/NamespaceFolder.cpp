@@ -564,7 +564,11 @@ HRESULT NamespaceFolder::getDisplayNameOf(const IdList* list, SHGDNF flags, QStr
     name = itemDisplayName(v, flags);
     // Decoding reserves a unit per byte; a name that views keep for each
     // of 100,000 items is kept without the spare room (Cyrillic: half).
-    name.squeeze(); // shrinks in place, without a second copy
+    // A fresh copy of the exact size, rather than shrinking in place: the
+    // decoding buffer freed here is reused by the next name, where shrunk
+    // buffers would leave a small free piece beside each kept name.
+    if (name.capacity() > name.size())
+        name = QString(name.constData(), name.size());
     return S_OK;
 }
 
