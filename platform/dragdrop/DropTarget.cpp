@@ -2,6 +2,7 @@
 
 #include "platform/clipboard/FileMimeData.h"
 #include "platform/core/PopupMenu.h"
+#include "platform/dragdrop/DragSource.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
 #include "platform/namespace/ItemData.h"
@@ -174,15 +175,30 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
         return S_OK;
     }
     // A right-button drag asks what to do.
-    unsigned chosen = ((keyState | buttons) & MK_RBUTTON) && !m_trash ? askEffect(point, effectFor(0, allowed) ? allowed : 0)
-                                                                       : effectFor(keyState, allowed);
+    const bool ask = ((keyState | buttons) & MK_RBUTTON) && !m_trash;
+    const unsigned offered = effectFor(0, allowed) ? allowed : 0;
+    const unsigned chosenByKeys = effectFor(keyState, allowed);
     QList<QByteArray> sources = m_sources;
     dragLeave();
-    if (chosen == DROPEFFECT_NONE) {
+    if (ask && DragSource::isRunning()) {
+        // A drop of this program's own drag runs inside that drag, which
+        // still holds the pointer: a menu opened now would get no input.
+        // It opens when the drag has ended, and the drag reports nothing
+        // (the change registry tells both panes what the chosen command did).
+        DragSource::whenDone([target = std::make_shared<DropTarget>(*this), point, offered, sources] {
+            target->run(target->askEffect(point, offered), sources);
+        });
         effect = DROPEFFECT_NONE;
         return S_OK;
     }
+    effect = run(ask ? askEffect(point, offered) : chosenByKeys, sources);
+    return S_OK;
+}
 
+unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
+{
+    if (chosen == DROPEFFECT_NONE)
+        return DROPEFFECT_NONE;
     FileOperationRequest request;
     request.destination = m_folder;
     if (m_trash) {
@@ -200,10 +216,8 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
         request.kind = FileOperationKind::Copy;
     }
     request.sources = sources;
-    if (sources.isEmpty()) {
-        effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
+    if (sources.isEmpty())
+        return DROPEFFECT_NONE;
     DialogRunOptions options;
     options.changes = m_environment.changes;
     options.fileSystem = m_environment.fileSystem;
@@ -211,8 +225,7 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
     options.progressDelayMs = m_environment.progressDelayMs;
     const FileOperationResult result = runFileOperationWithDialogs(m_environment.owner.data(), request, options);
     const bool didSomething = result.outcome == FileOperationOutcome::Done || !result.resultPaths.isEmpty();
-    effect = didSomething ? chosen : DROPEFFECT_NONE;
-    return S_OK;
+    return didSomething ? chosen : DROPEFFECT_NONE;
 }
 
 } // namespace platform

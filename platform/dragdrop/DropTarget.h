@@ -23,7 +23,8 @@ namespace platform {
 // The effect is decided as a Linux desktop does: within one file system
 // move, across file systems copy; Ctrl copies, Shift moves, Ctrl+Shift or
 // Alt links; a right-button drag asks with a menu ("Копировать сюда",
-// "Переместить сюда", "Создать ссылку здесь", "Отмена"). The Trash takes
+// "Переместить сюда", "Создать ссылку здесь", "Отмена"), which for a drag
+// of this program opens once that drag has ended. The Trash takes
 // drops as moves into the Trash. Effects the source does not allow are
 // never chosen.
 class DropTarget {
@@ -52,6 +53,8 @@ private:
     DropTarget(QByteArray folder, bool trash, VerbEnvironment environment);
     unsigned effectFor(unsigned keyState, unsigned allowed) const;
     unsigned askEffect(QPoint point, unsigned allowed) const;
+    // Carries out a drop of `sources` with the chosen effect; what was done.
+    unsigned run(unsigned chosen, QList<QByteArray> sources) const;
     bool readSources(const QMimeData* data);
 
     QByteArray m_folder; // empty for the Trash

@@ -7,6 +7,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -107,13 +108,9 @@ bool ItemControl::eventFilter(QObject* watched, QEvent* event)
             return mouseDown(mapped) || viewMousePressed(mapped);
         }
         return false;
-    case QEvent::ContextMenu: {
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        if (menu->reason() == QContextMenuEvent::Keyboard)
-            return true; // the key press that comes with it asks (contextMenuKey)
-        contextMenu(widget->mapTo(this, menu->pos()), false);
-        return true;
-    }
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonRelease:
+        return mouseContextMenu(widget, event);
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:
@@ -122,6 +119,29 @@ bool ItemControl::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool ItemControl::mouseContextMenu(QWidget* widget, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton || !m_menuOnRelease)
+            return false;
+        m_menuOnRelease = false;
+        // After the view has taken the release (a tree selects its pressed node then).
+        const QPoint pos = widget->mapTo(this, mouse->position().toPoint());
+        QMetaObject::invokeMethod(this, [this, pos] { contextMenu(pos, false); }, Qt::QueuedConnection);
+        return false;
+    }
+    auto* menu = static_cast<QContextMenuEvent*>(event);
+    if (menu->reason() == QContextMenuEvent::Keyboard)
+        return true; // the key press that comes with it asks (contextMenuKey)
+    if (menu->reason() == QContextMenuEvent::Mouse && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+        m_menuOnRelease = true; // sent with the press: wait for the release, or a drag
+        return true;
+    }
+    contextMenu(widget->mapTo(this, menu->pos()), false);
+    return true;
 }
 
 bool ItemControl::forwardDragEvent(QWidget* from, QEvent* event)

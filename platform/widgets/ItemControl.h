@@ -17,6 +17,11 @@ namespace platform {
 // requests, drag starts and drop events of their views reach the control
 // first, with positions in the control's own coordinates.
 //
+// A context menu asked for with the right button opens when the button is
+// released, not when it is pressed (as X11 would have it), so that a press
+// and a move can still start a right-button drag; a drag that starts
+// drops the menu.
+//
 // The context-menu keys (Menu, Shift+F10) that keyDown leaves alone ask
 // for the menu at the current item, once per press: the window system's
 // own keyboard context-menu event, which some Qt versions send beside the
@@ -63,14 +68,20 @@ protected:
     QPoint keyboardMenuPoint() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void viewStartsDrag(Qt::MouseButton button) override { beginDrag(button); }
+    void viewStartsDrag(Qt::MouseButton button) override
+    {
+        m_menuOnRelease = false;
+        beginDrag(button);
+    }
 
 private:
     bool contextMenuKey(QKeyEvent& event);
+    bool mouseContextMenu(QWidget* viewport, QEvent* event);
     bool forwardDragEvent(QWidget* from, QEvent* event);
 
     std::vector<QAbstractItemView*> m_views; // children of this control
     bool m_dropTarget = false;
+    bool m_menuOnRelease = false; // a right press asked for a menu; it opens on release
 };
 
 } // namespace platform

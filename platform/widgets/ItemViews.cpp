@@ -1,6 +1,11 @@
 #include "platform/widgets/ItemViews.h"
 
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+#include <utility>
 
 namespace platform {
 
@@ -82,7 +87,71 @@ bool HostedTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 
 void HostedTreeView::startDrag(Qt::DropActions)
 {
+    m_pressedNode = QPersistentModelIndex(); // the rest of this gesture selects nothing
+    m_dragOrigin = std::exchange(m_pressedUnselected, QPersistentModelIndex());
+    if (!m_dragOrigin.isValid())
+        m_dragOrigin = currentIndex();
     m_host.viewStartsDrag(dragButton());
+    m_dragOrigin = QPersistentModelIndex();
+}
+
+void HostedTreeView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedUnselected = QPersistentModelIndex();
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool onNode = index.isValid() && pos.x() >= visualRect(index).left(); // not its expand button
+    m_pressedNode = onNode ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    const bool pressButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
+    if (!dragEnabled() || !onNode || !pressButton || !selectionModel() || selectionModel()->isSelected(index)) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    // The view still notes the press (for a drag, a double click, a click),
+    // but the current node, which is the selection here, stays put.
+    m_pressedUnselected = index;
+    const QPersistentModelIndex current = currentIndex();
+    const QSignalBlocker quiet(selectionModel());
+    QTreeView::mousePressEvent(event);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
+void HostedTreeView::mouseMoveEvent(QMouseEvent* event)
+{
+    // A held button drags the pressed node or does nothing: Qt would
+    // otherwise make each node passed over current, and so selected (a
+    // press beside the nodes, or a drag the host did not start).
+    if ((event->buttons() & Qt::LeftButton) && state() != DraggingState && !m_pressedNode.isValid())
+        return;
+    QTreeView::mouseMoveEvent(event);
+}
+
+void HostedTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressedNode = QPersistentModelIndex();
+    const QPersistentModelIndex pressed = std::exchange(m_pressedUnselected, QPersistentModelIndex());
+    QTreeView::mouseReleaseEvent(event);
+    if (pressed.isValid() && selectionModel() && state() != EditingState)
+        selectionModel()->setCurrentIndex(pressed, QItemSelectionModel::ClearAndSelect);
+}
+
+QModelIndexList HostedTreeView::selectedIndexes() const
+{
+    // What a drag would carry: the pressed node, not the selected one.
+    if (m_pressedUnselected.isValid())
+        return {m_pressedUnselected};
+    return QTreeView::selectedIndexes();
+}
+
+QItemSelectionModel::SelectionFlags HostedTreeView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // Moving with a button held never selects in a tree (Qt would select
+    // each node passed over, and so send the list to each of them).
+    if (event && event->type() == QEvent::MouseMove)
+        return QItemSelectionModel::NoUpdate;
+    if (m_pressedUnselected.isValid() && event && event->type() == QEvent::MouseButtonPress)
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
 }
 
 } // namespace platform

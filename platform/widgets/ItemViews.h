@@ -35,10 +35,16 @@ private:
     ViewHost& m_host;
 };
 
+// A press on a node that is not selected selects it only when the button
+// is released without a drag, as classic trees do: a press that becomes a
+// drag leaves the selection (and whatever follows it) where it was, and
+// the drag carries the pressed node (dragOrigin).
 class HostedTreeView : public QTreeView {
     Q_OBJECT
 public:
     HostedTreeView(ViewHost& host, QWidget* parent);
+    // The node a drag starts from, while the host starts it.
+    QModelIndex dragOrigin() const { return m_dragOrigin; }
     QStyleOptionViewItem itemOption(const QModelIndex& index) const;
     bool startEdit(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
     bool isEditing() const { return state() == EditingState; }
@@ -49,9 +55,17 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QModelIndexList selectedIndexes() const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
 
 private:
     ViewHost& m_host;
+    QPersistentModelIndex m_pressedNode;       // the node a held button may drag
+    QPersistentModelIndex m_pressedUnselected; // selected on release, unless a drag starts
+    QPersistentModelIndex m_dragOrigin;
 };
 
 } // namespace platform

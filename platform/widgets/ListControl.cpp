@@ -18,6 +18,15 @@ namespace {
 
 constexpr int kSmallIconCellWidth = 180;
 
+// Drags start from every style. QListView switches dragging off, and drops
+// onto its viewport, whenever its movement or view mode is set to a static
+// one, so this runs after each of those calls.
+void allowDragging(QAbstractItemView& view)
+{
+    view.setDragEnabled(true);
+    view.setDragDropMode(QAbstractItemView::DragOnly);
+}
+
 } // namespace
 
 ListControl::ListControl(QWidget* parent)
@@ -47,8 +56,6 @@ ListControl::ListControl(QWidget* parent)
         view->setSelectionModel(m_selection);
         delete own;
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setDragEnabled(true);
-        view->setDragDropMode(QAbstractItemView::DragOnly);
         view->setTextElideMode(Qt::ElideRight);
         attachView(view);
     }
@@ -61,6 +68,8 @@ ListControl::ListControl(QWidget* parent)
     m_listView->setResizeMode(QListView::Adjust);
     m_listView->setWrapping(true);
     m_listView->setSelectionRectVisible(true);
+    allowDragging(*m_listView);
+    allowDragging(*m_reportView);
 
     m_reportView->setRootIsDecorated(false);
     m_reportView->setItemsExpandable(false);
@@ -221,6 +230,7 @@ void ListControl::configureViews()
         m_listView->setFlow(m_style == ViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
         m_listView->setWrapping(true);
         m_listView->setWordWrap(icons);
+        allowDragging(*m_listView);
         m_stack->setCurrentWidget(m_listView);
     }
     applyCellSizes();

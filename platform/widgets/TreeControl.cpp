@@ -218,6 +218,11 @@ TreeNode* TreeControl::selected() const
     return TreeModel::nodeOf(current);
 }
 
+TreeNode* TreeControl::dragOrigin() const
+{
+    return TreeModel::nodeOf(m_view->dragOrigin());
+}
+
 void TreeControl::setSelected(TreeNode* node)
 {
     if (!node) {

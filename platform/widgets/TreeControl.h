@@ -72,6 +72,9 @@ public:
 
     // Selection (single)
     TreeNode* selected() const;
+    // The node a drag of the view starts from, while it starts (the
+    // pressed node, which a press selects only on release); else nullptr.
+    TreeNode* dragOrigin() const;
     void setSelected(TreeNode* node);
     // A right click selects the node under the mouse (off: it only shows
     // the context menu, the selection stays).

@@ -4,6 +4,7 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
 #include "shell/ShellGlobals.h"
+#include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
@@ -307,6 +308,10 @@ private:
     platform::ListItem* FDropItem = nullptr;
     unsigned FDragButton = 0;                           // while a drag from this list runs
     qint64 FScrollTick = 0;
+    // A drag held still over the pane is replayed, so it still scrolls and opens nodes.
+    DragHoverTimer FDragHover{nullptr, [this](unsigned KeyState, QPoint Point, unsigned Allowed) {
+        DragOver(KeyState, Point, Allowed);
+    }};
     QStringList FSelectedNames;
     bool FSelectedNamesFilled = false;
     bool FUpdatingSelection = false;

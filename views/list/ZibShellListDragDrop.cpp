@@ -113,6 +113,7 @@ platform::HRESULT TZibShellList::DragEnter(const QMimeData* Data, unsigned KeySt
 
 platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsigned& Effect)
 {
+    FDragHover.moved(KeyState, Point, Effect);
     if (isReadOnly()) {
         Effect = platform::DROPEFFECT_NONE;
         return platform::S_OK;
@@ -160,6 +161,7 @@ platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsig
 
 void TZibShellList::DragLeave()
 {
+    FDragHover.stop();
     if (FDropItem)
         FDropItem->setDropHighlighted(false);
     FDragData = nullptr;
@@ -170,6 +172,8 @@ void TZibShellList::DragLeave()
 
 platform::HRESULT TZibShellList::Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect)
 {
+    // No replayed drag may change the target while the drop (and its menu) runs.
+    FDragHover.stop();
     if (CreateLinkOnDrop())
         KeyState |= platform::MK_ALT;
     const QString destination = FDropItem && FItemTarget ? Path() + FDropItem->caption() : Path();

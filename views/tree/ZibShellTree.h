@@ -4,6 +4,7 @@
 #include "platform/widgets/TreeControl.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellGlobals.h"
+#include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/TreeImages.h"
@@ -338,6 +339,10 @@ private:
     unsigned FDragButton = 0;
     qint64 FScrollTick = 0;
     qint64 FExpandTick = 0;
+    // A drag held still over the pane is replayed, so it still scrolls and opens nodes.
+    DragHoverTimer FDragHover{nullptr, [this](unsigned KeyState, QPoint Point, unsigned Allowed) {
+        DragOver(KeyState, Point, Allowed);
+    }};
     platform::ImageList* FOwnStateImages = nullptr;
 
     bool FLoading = true;

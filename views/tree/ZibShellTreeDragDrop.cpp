@@ -37,8 +37,10 @@ void TZibShellTree::ForgetDragNode(const TreeNode& Node)
 
 void TZibShellTree::beginDrag(Qt::MouseButton Button)
 {
+    // The pressed node: a press that turns into a drag selects nothing.
+    TreeNode* node = dragOrigin() ? dragOrigin() : selected();
     if (FOleDragDrop)
-        DragNode(selected(), Button == Qt::RightButton ? 1 : Button == Qt::MiddleButton ? 2 : 0);
+        DragNode(node, Button == Qt::RightButton ? 1 : Button == Qt::MiddleButton ? 2 : 0);
 }
 
 void TZibShellTree::DragNode(TreeNode* Node, int Button)
@@ -87,6 +89,7 @@ platform::HRESULT TZibShellTree::DragEnter(const QMimeData* Data, unsigned, QPoi
 
 platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsigned& Effect)
 {
+    FDragHover.moved(KeyState, Point, Effect);
     if (isReadOnly()) {
         Effect = platform::DROPEFFECT_NONE;
         return platform::S_OK;
@@ -135,6 +138,7 @@ platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsig
 
 void TZibShellTree::DragLeave()
 {
+    FDragHover.stop();
     if (FDropNode)
         FDropNode->setDropHighlighted(false);
     FDragData = nullptr;
@@ -146,6 +150,8 @@ void TZibShellTree::DragLeave()
 
 platform::HRESULT TZibShellTree::Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect)
 {
+    // No replayed drag may change the target while the drop (and its menu) runs.
+    FDragHover.stop();
     if (CreateLinkOnDrop)
         KeyState |= platform::MK_ALT;
     platform::HRESULT result = platform::E_UNEXPECTED;
