@@ -103,7 +103,8 @@ void HostedTreeView::mousePressEvent(QMouseEvent* event)
     const bool onNode = index.isValid() && pos.x() >= visualRect(index).left(); // not its expand button
     m_pressedNode = onNode ? QPersistentModelIndex(index) : QPersistentModelIndex();
     const bool pressButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
-    if (!dragEnabled() || !onNode || !pressButton || !selectionModel() || selectionModel()->isSelected(index)) {
+    if (!m_treeClicks || !dragEnabled() || !onNode || !pressButton || !selectionModel()
+        || selectionModel()->isSelected(index)) {
         QTreeView::mousePressEvent(event);
         return;
     }
@@ -121,7 +122,7 @@ void HostedTreeView::mouseMoveEvent(QMouseEvent* event)
     // A held button drags the pressed node or does nothing: Qt would
     // otherwise make each node passed over current, and so selected (a
     // press beside the nodes, or a drag the host did not start).
-    if ((event->buttons() & Qt::LeftButton) && state() != DraggingState && !m_pressedNode.isValid())
+    if (m_treeClicks && (event->buttons() & Qt::LeftButton) && state() != DraggingState && !m_pressedNode.isValid())
         return;
     QTreeView::mouseMoveEvent(event);
 }
@@ -147,7 +148,7 @@ QItemSelectionModel::SelectionFlags HostedTreeView::selectionCommand(const QMode
 {
     // Moving with a button held never selects in a tree (Qt would select
     // each node passed over, and so send the list to each of them).
-    if (event && event->type() == QEvent::MouseMove)
+    if (m_treeClicks && event && event->type() == QEvent::MouseMove)
         return QItemSelectionModel::NoUpdate;
     if (m_pressedUnselected.isValid() && event && event->type() == QEvent::MouseButtonPress)
         return QItemSelectionModel::NoUpdate;

@@ -35,14 +35,17 @@ private:
     ViewHost& m_host;
 };
 
-// A press on a node that is not selected selects it only when the button
-// is released without a drag, as classic trees do: a press that becomes a
-// drag leaves the selection (and whatever follows it) where it was, and
-// the drag carries the pressed node (dragOrigin).
+// As a folder tree (setTreeClicks): a press on a node that is not
+// selected selects it only when the button is released without a drag, as
+// classic trees do, so a press that becomes a drag leaves the selection
+// (and whatever follows it) where it was and the drag carries the pressed
+// node (dragOrigin); moving with a button held never selects. Otherwise
+// (the list's report style) Qt's row selection is kept.
 class HostedTreeView : public QTreeView {
     Q_OBJECT
 public:
     HostedTreeView(ViewHost& host, QWidget* parent);
+    void setTreeClicks(bool on) { m_treeClicks = on; }
     // The node a drag starts from, while the host starts it.
     QModelIndex dragOrigin() const { return m_dragOrigin; }
     QStyleOptionViewItem itemOption(const QModelIndex& index) const;
@@ -66,6 +69,7 @@ private:
     QPersistentModelIndex m_pressedNode;       // the node a held button may drag
     QPersistentModelIndex m_pressedUnselected; // selected on release, unless a drag starts
     QPersistentModelIndex m_dragOrigin;
+    bool m_treeClicks = false;
 };
 
 } // namespace platform

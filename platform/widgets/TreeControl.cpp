@@ -47,6 +47,7 @@ TreeControl::TreeControl(QWidget* parent)
     m_view->setExpandsOnDoubleClick(true);
     m_view->setDragEnabled(true);
     m_view->setDragDropMode(QAbstractItemView::DragOnly);
+    m_view->setTreeClicks(true);
     m_view->setIconSize(QSize(16, 16));
     attachView(m_view);
 

@@ -38,7 +38,9 @@
 
 #include <atomic>
 #include <functional>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,8 @@ protected:
     void TearDown() override
     {
         form.reset();
+        for (const QByteArray& path : std::as_const(rawFiles))
+            ::unlink(path.constData()); // the temporary tree removes only names a QString can hold
         if (!mounted.isEmpty())
             umount2(QFile::encodeName(mounted).constData(), MNT_DETACH);
         platform::Application::instance()->setHintHandler({});
@@ -236,6 +240,7 @@ protected:
         hand.moveTo(from);
         XTestInput::pause(100ms);
         hand.press(button);
+        snapshot("pressed");
         hand.glideTo(from + QPoint(6, 6), 3);
         hand.glideTo(from + QPoint(20, 20), 3);
         hand.glideTo(to, 16);
@@ -277,6 +282,7 @@ protected:
     ShellEngine engine{world.places()};
     QString root;
     QString mounted;
+    QList<QByteArray> rawFiles;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -289,10 +295,10 @@ struct ViewCase {
 };
 
 const ViewCase kViews[] = {
+    {"details", platform::ViewStyle::Report, false},
     {"icons", platform::ViewStyle::Icon, false},
     {"small-icons", platform::ViewStyle::SmallIcon, false},
     {"list", platform::ViewStyle::List, false},
-    {"details", platform::ViewStyle::Report, false},
     {"thumbnails", platform::ViewStyle::Icon, true},
 };
 
@@ -551,9 +557,12 @@ TEST_F(RealInput, FilesTravelIntactBetweenTheListAndAnotherProgram)
 {
     const QByteArray rawName = "kein-utf8-\xff\xfe.txt";
     {
-        QFile raw(QFile::decodeName(QFile::encodeName(root) + rawName));
-        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-        raw.write("raw");
+        // Made with the raw bytes: a QString cannot hold a name that is not UTF-8.
+        rawFiles.append(QFile::encodeName(root) + rawName);
+        const int fd = ::open(rawFiles.last().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "raw", 3), 3);
+        ::close(fd);
     }
     file(QStringLiteral("с пробелами и кириллицей.txt"), "ru");
     const QString incoming = world.tree.file(QStringLiteral("vol/Клуб/inbox/из другой программы.txt"), "in");
