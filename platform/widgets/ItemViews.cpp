@@ -147,8 +147,9 @@ QModelIndexList HostedTreeView::selectedIndexes() const
 QItemSelectionModel::SelectionFlags HostedTreeView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     // Moving with a button held never selects in a tree (Qt would select
-    // each node passed over, and so send the list to each of them).
-    if (m_treeClicks && event && event->type() == QEvent::MouseMove)
+    // each node passed over, and so send the list to each of them), and a
+    // release selects only the pressed node (mouseReleaseEvent does that).
+    if (m_treeClicks && event && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease))
         return QItemSelectionModel::NoUpdate;
     if (m_pressedUnselected.isValid() && event && event->type() == QEvent::MouseButtonPress)
         return QItemSelectionModel::NoUpdate;

@@ -527,3 +527,44 @@ TEST(ListControlInput, KeysMouseContextMenuAndActivation)
     EXPECT_EQ(menus.front().at(0).toPoint(), onThird);
     EXPECT_FALSE(menus.front().at(1).toBool());
 }
+
+// A press on an item and a move start a drag of the selection in every
+// style (Qt's list view switches dragging off whenever its movement or
+// view mode is set), and the views take drops when the control does.
+class ListControlDragStart : public ::testing::TestWithParam<ViewStyle> {};
+
+TEST_P(ListControlDragStart, APressAndAMoveStartADragOfTheSelection)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    fillImages(small, 1);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 150);
+    list.setDropTarget(true);
+    list.setViewStyle(ViewStyle::Report);
+    list.setViewStyle(GetParam()); // a style switched to, not only the first
+    for (int i = 0; i < 3; ++i)
+        list.addItem(QStringLiteral("name %1").arg(i)).setImageIndex(0);
+    ASSERT_TRUE(showAndSettle(list));
+    EXPECT_TRUE(list.viewport()->acceptDrops());
+
+    int drags = 0;
+    ListItem* selectedAtDrag = nullptr;
+    QObject::connect(&list, &ListControl::dragStartRequested, [&](Qt::MouseButton button) {
+        EXPECT_EQ(button, Qt::LeftButton);
+        ++drags;
+        selectedAtDrag = list.selected();
+    });
+    ListItem* second = list.item(1);
+    const QPoint from = inViewport(list.viewport(), list, list.itemRect(*second, ItemRect::Icon).center());
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(list.viewport(), from + QPoint(8 * step, 8 * step));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, from + QPoint(32, 32));
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(selectedAtDrag, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, ListControlDragStart, ::testing::ValuesIn(kAllStyles));

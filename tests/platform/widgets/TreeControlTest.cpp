@@ -420,3 +420,53 @@ TEST(TreeControlInput, MenuKeysAskForTheContextMenuOncePerPress)
     QTest::keyClick(view, Qt::Key_Menu);
     EXPECT_EQ(menus.size(), 2);
 }
+
+// A press selects a node only on release; a press that becomes a drag
+// leaves the selection where it was and drags the pressed node.
+TEST(TreeControlPress, SelectsOnReleaseAndADragCarriesThePressedNode)
+{
+    Fixture f;
+    f.tree.resize(300, 200);
+    f.tree.show();
+    f.tree.setSelected(f.root);
+    QWidget* viewport = f.tree.viewport();
+    const QPoint onB = inViewport(viewport, f.tree, f.tree.nodeRect(*f.b, ItemRect::Label).center());
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onB);
+    EXPECT_EQ(f.tree.selected(), f.root) << "a press alone selects nothing";
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onB);
+    EXPECT_EQ(f.tree.selected(), f.b);
+
+    f.tree.setSelected(f.root);
+    TreeNode* dragged = nullptr;
+    TreeNode* selectedWhileDragging = nullptr;
+    QObject::connect(&f.tree, &TreeControl::dragStartRequested, [&] {
+        dragged = f.tree.dragOrigin();
+        selectedWhileDragging = f.tree.selected();
+    });
+    const QPoint onA = inViewport(viewport, f.tree, f.tree.nodeRect(*f.a, ItemRect::Label).center());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onA);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(viewport, onA + QPoint(10 * step, 10 * step));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onA + QPoint(40, 40));
+    EXPECT_EQ(dragged, f.a);
+    EXPECT_EQ(selectedWhileDragging, f.root);
+    EXPECT_EQ(f.tree.selected(), f.root) << "a drag leaves the selection where it was";
+    EXPECT_EQ(f.tree.dragOrigin(), nullptr);
+}
+
+TEST(TreeControlPress, MovingWithTheButtonHeldSelectsNothing)
+{
+    Fixture f;
+    f.tree.resize(300, 200);
+    f.tree.show();
+    f.tree.setSelected(f.root);
+    QWidget* viewport = f.tree.viewport();
+    // A press below the nodes, then over each of them.
+    const QPoint below(20, viewport->height() - 5);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, below);
+    for (TreeNode* node : {f.b, f.a, f.root})
+        QTest::mouseMove(viewport, inViewport(viewport, f.tree, f.tree.nodeRect(*node, ItemRect::Label).center()));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inViewport(viewport, f.tree, f.tree.nodeRect(*f.a, ItemRect::Label).center()));
+    EXPECT_EQ(f.tree.selected(), f.root);
+}
