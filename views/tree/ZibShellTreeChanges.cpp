@@ -1,5 +1,5 @@
 // Following the namespace's changes: each change is read as the event
-// table says (create → refresh the node it lands in, delete → delete its
+// table says (create → refresh the folder it lands in, delete → delete its
 // node, anything else → refresh the parent of its node; a rename at both
 // of its places), but changes that arrive within ChangeDelayMs are
 // followed together, so a burst of 10,000 creations refreshes the folder a
@@ -26,6 +26,13 @@ TLocateAction ActionFor(TNotificationEvent Event)
     switch (Event) {
     case neFileCreate:
     case neFolderCreate:
+        // The folder it lands in: the walk ends there while the object has
+        // no node, and when a node of its name is still there (its deletion
+        // came in the same batch and is carried out after the walks, or it
+        // stands for what was there before) it is that node's parent. Read
+        // as the node itself, a deletion and re-creation of one name in a
+        // batch would delete the node and read nothing.
+        return laRefreshParent;
     case neFolderUpdate:
         return laRefresh;
     case neFileDelete:

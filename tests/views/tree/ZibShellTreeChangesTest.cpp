@@ -1,5 +1,5 @@
 // Changes made outside the program, as the tree follows them: moves between
-// folders it shows. Every test
+// folders it shows and bursts of deletions and re-creations. Every test
 // lets the real change registry deliver what inotify reports and then
 // compares the tree's nodes with the disk.
 #include "tests/views/tree/TreeTestSupport.h"
@@ -115,6 +115,8 @@ TEST_F(TreeChangesTest, MovesBetweenShownFoldersEndWithEveryFolderAsOnDisk)
         SCOPED_TRACE(std::string(step.from) + " -> " + step.to);
         ASSERT_TRUE(renameOutside(path(QString::fromUtf8(step.from)), path(QString::fromUtf8(step.to))));
         EXPECT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
+        // Still open, so the comparison above looked into it.
+        EXPECT_TRUE(child(tree->firstNode(), QStringLiteral("s"))->isExpanded());
     }
     // The closed folder shows what came into it when it opens.
     TreeNode* t = child(tree->firstNode(), QStringLiteral("t"));
@@ -149,7 +151,7 @@ TEST_F(TreeChangesTest, AMovedFolderIsFollowedAtItsNewPlace)
     EXPECT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
 }
 
-TEST_F(TreeChangesTest, AFolderMadeInAClosedFolderGivesItAButton)
+TEST_F(TreeChangesTest, AFolderMovedIntoAClosedFolderGivesItAButton)
 {
     world.tree.folder(QStringLiteral("vol/r/e"));
     world.tree.folder(QStringLiteral("vol/elsewhere/moved"));
@@ -165,4 +167,76 @@ TEST_F(TreeChangesTest, AFolderMadeInAClosedFolderGivesItAButton)
     EXPECT_EQ(texts(e), QStringList{QStringLiteral("moved")});
 }
 
+// ---- Bursts -----------------------------------------------------------------------
+
+// One step of a burst: "-name" deletes, "+name" creates a file, "@name" a
+// symbolic link to the file "target".
+struct BurstCase {
+    const char* name;
+    std::vector<const char*> steps;
+};
+
+void PrintTo(const BurstCase& burst, std::ostream* out)
+{
+    *out << burst.name;
+}
+
+class TreeBurst : public TreeChangesTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(TreeBurst, EndsWithTheFolderAsOnDiskWhileItsSelectedLinkGoes)
+{
+    const QString folder = QStringLiteral("vol/r/f/");
+    world.tree.file(folder + QStringLiteral("target"));
+    for (int i = 0; i < 12; ++i)
+        world.tree.file(folder + QStringLiteral("x%1").arg(i));
+    world.tree.symlink(folder + QStringLiteral("link"), QStringLiteral("target"));
+    world.tree.folder(QStringLiteral("vol/r/g"));
+    rootAt(QStringLiteral("vol/r"), ShowOption(soShowFiles));
+    TreeNode* f = child(tree->firstNode(), QStringLiteral("f"));
+    TreeNode* g = child(tree->firstNode(), QStringLiteral("g"));
+    ASSERT_NO_FATAL_FAILURE(expandAndWatch(*f));
+    ASSERT_NO_FATAL_FAILURE(expandAndWatch(*g));
+    tree->setSelected(child(f, QStringLiteral("link")));
+    ASSERT_TRUE(waitUntil([&] { return !list->items.isEmpty(); })); // the link heard of the selected shortcut
+
+    for (const char* step : GetParam().steps) {
+        const QString name = folder + QString::fromUtf8(step + 1);
+        switch (step[0]) {
+        case '-': ASSERT_TRUE(QFile::remove(path(name))) << step; break;
+        case '+': world.tree.file(name); break;
+        case '@': ASSERT_FALSE(world.tree.symlink(name, QStringLiteral("target")).isEmpty()) << step; break;
+        }
+    }
+    // Changes arrive in order: once the tree shows a file made after the
+    // burst in the other folder, it has heard the whole burst.
+    world.tree.file(QStringLiteral("vol/r/g/after"));
+    ASSERT_TRUE(waitUntil([&] { return texts(g) == QStringList{QStringLiteral("after")}; }));
+    EXPECT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
+    // The selection stays on a node whose object is there.
+    ASSERT_NE(tree->selected(), nullptr);
+    const QFileInfo selected(tree->GetNodePath(tree->selected()));
+    EXPECT_TRUE(selected.exists() || selected.isSymLink()) << selected.filePath().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeChangesTest, TreeBurst,
+    ::testing::Values(
+        // Every name comes back: no new name asks for the folder to be read.
+        BurstCase{"NamesComeBack",
+                  {"-link", "-x0", "-x1", "-x2", "-x3", "-x4", "-x5", "-x6", "-x7", "-x8", "-x9", "-x10", "-x11",
+                   "+x0", "+x1", "+x2", "+x3", "+x4", "+x5", "+x6", "+x7", "+x8", "+x9", "+x10", "+x11", "@link"}},
+        BurstCase{"EachNameGoesAndComesBackAtOnce",
+                  {"-x0", "+x0", "-x1", "+x1", "-link", "@link", "-x2", "+x2", "-x3", "+x3", "-x4", "+x4", "-x5",
+                   "+x5", "-x6", "+x6", "-x7", "+x7", "-x8", "+x8", "-x9", "+x9", "-x10", "+x10", "-x11", "+x11"}},
+        // The selected link goes for good, some names go, new ones come.
+        BurstCase{"LinkGoesNamesComeAndGo",
+                  {"-link", "-x0", "-x1", "-x2", "-x3", "-x4", "-x5", "+n0", "+n1", "+x0", "+x1", "-x6", "-x7",
+                   "+n2", "@n3", "-x8", "+x8", "-x9", "-x10", "+n4", "+x2", "-x11", "+x11", "@link", "-link", "+n5"}},
+        // A name that changes kind: a file becomes a link and a link a file.
+        BurstCase{"KindsChange",
+                  {"-link", "+link", "-x0", "@x0", "-x1", "@x1", "-x2", "+x2", "-x3", "+x3", "-x4", "+x4", "-x5",
+                   "+x5", "-x6", "+x6", "-x7", "+x7", "-x8", "+x8", "-x9", "+x9", "-x10", "+x10"}}),
+    [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
+
 } // namespace
+
