@@ -149,6 +149,19 @@ TEST_F(TreeChangesTest, AMovedFolderIsFollowedAtItsNewPlace)
     EXPECT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("vol/r/t/s/inner/deep.txt"))));
     EXPECT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
+
+    // Out of the tree, where nothing watches it, and back: it is followed
+    // again once it has been opened.
+    world.tree.folder(QStringLiteral("vol/elsewhere"));
+    ASSERT_TRUE(renameOutside(path(QStringLiteral("vol/r/t/s")), path(QStringLiteral("vol/elsewhere/s"))));
+    ASSERT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
+    ASSERT_TRUE(renameOutside(path(QStringLiteral("vol/elsewhere/s")), path(QStringLiteral("vol/r/s"))));
+    ASSERT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
+    TreeNode* back = child(tree->firstNode(), QStringLiteral("s"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NO_FATAL_FAILURE(expandAndWatch(*back));
+    world.tree.file(QStringLiteral("vol/r/s/again.txt"));
+    EXPECT_TRUE(settlesOnDisk(QStringLiteral("vol/r")));
 }
 
 TEST_F(TreeChangesTest, AFolderMovedIntoAClosedFolderGivesItAButton)
