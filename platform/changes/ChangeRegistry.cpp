@@ -194,6 +194,12 @@ void ChangeRegistry::touchEnumerated(const QByteArray& folder)
         return;
     if (const auto known = m_recentIndex.find(folder); known != m_recentIndex.end()) {
         m_recent.splice(m_recent.begin(), m_recent, known->second);
+        // The watch went with the folder once it was deleted or moved away:
+        // the folder now at that path is watched afresh.
+        if (!m_inotify->isWatching(folder) && !m_inotify->watch(folder)) {
+            m_recent.erase(known->second);
+            m_recentIndex.erase(known);
+        }
         return;
     }
     if (!m_inotify->watch(folder))

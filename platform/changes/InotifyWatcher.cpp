@@ -1,12 +1,14 @@
 #include "platform/changes/InotifyWatcher.h"
 
 #include "platform/changes/ShellChangeEvents.h"
+#include "platform/volumes/MountTable.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <map>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -18,6 +20,17 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 QByteArray childPath(const QByteArray& folder, const char* name)
 {
     return (folder == "/" ? QByteArray() : folder) + '/' + QByteArray(name);
+}
+
+// The directory `path` leads to, as (device, inode); false when there is none.
+bool identityOf(const QByteArray& path, std::uint64_t& device, std::uint64_t& inode)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
 }
 
 } // namespace
@@ -52,13 +65,14 @@ bool InotifyWatcher::watch(const QByteArray& folder)
     if (wd < 0)
         return false;
     // The same directory under another path (a bind mount, a hard-linked
-    // name) gives the same descriptor: keep the path first watched.
-    if (m_byDescriptor.count(wd)) {
-        m_byPath.emplace(folder, Watch{wd, 1});
-        return true;
-    }
+    // name, or its new place after a move) gives the same descriptor:
+    // keep the path it reports under.
     m_byPath.emplace(folder, Watch{wd, 1});
-    m_byDescriptor.emplace(wd, folder);
+    if (!m_byDescriptor.count(wd)) {
+        Folder watched{folder, 0, 0};
+        identityOf(folder, watched.device, watched.inode);
+        m_byDescriptor.emplace(wd, std::move(watched));
+    }
     return true;
 }
 
@@ -93,6 +107,36 @@ void InotifyWatcher::forget(int descriptor)
     }
 }
 
+void InotifyWatcher::followMove(const QByteArray& from, const QByteArray& to)
+{
+    for (auto& [descriptor, watched] : m_byDescriptor) {
+        if (isPathWithin(watched.path, from))
+            watched.path = to + watched.path.mid(from.size());
+    }
+}
+
+bool InotifyWatcher::stillAt(int descriptor) const
+{
+    const auto known = m_byDescriptor.find(descriptor);
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    return known != m_byDescriptor.end() && identityOf(known->second.path, device, inode)
+        && device == known->second.device && inode == known->second.inode;
+}
+
+void InotifyWatcher::letGoBelow(const QByteArray& path)
+{
+    std::vector<int> gone;
+    for (const auto& [descriptor, watched] : m_byDescriptor) {
+        if (isPathWithin(watched.path, path))
+            gone.push_back(descriptor);
+    }
+    for (const int descriptor : gone) {
+        forget(descriptor);
+        ::inotify_rm_watch(m_fd, descriptor);
+    }
+}
+
 void InotifyWatcher::readEvents()
 {
     if (m_fd < 0)
@@ -111,22 +155,32 @@ void InotifyWatcher::readEvents()
             offset += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
 
             if (e->mask & IN_Q_OVERFLOW) {
-                for (const auto& [wd, folder] : m_byDescriptor)
-                    changes.push_back({SHCNE_UPDATEDIR, folder, {}});
+                for (const auto& [wd, watched] : m_byDescriptor)
+                    changes.push_back({SHCNE_UPDATEDIR, watched.path, {}});
                 continue;
             }
             const auto folderIt = m_byDescriptor.find(e->wd);
             if (folderIt == m_byDescriptor.end())
                 continue;
-            const QByteArray folder = folderIt->second;
+            const QByteArray folder = folderIt->second.path;
             const bool isDir = (e->mask & IN_ISDIR) != 0;
 
             if (e->mask & IN_IGNORED) {
                 forget(e->wd);
                 continue;
             }
-            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+            if (e->mask & IN_DELETE_SELF) {
                 changes.push_back({SHCNE_RMDIR, folder, {}});
+                continue;
+            }
+            if (e->mask & IN_MOVE_SELF) {
+                // Moved between watched folders, its rename was reported and
+                // its watch followed it. Moved elsewhere, it is gone from
+                // its place, and what is watched in it no longer has a path.
+                if (!stillAt(e->wd)) {
+                    changes.push_back({SHCNE_RMDIR, folder, {}});
+                    letGoBelow(folder);
+                }
                 continue;
             }
             if (e->mask & IN_UNMOUNT) {
@@ -151,6 +205,8 @@ void InotifyWatcher::readEvents()
                     rename.event = isDir ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM;
                     rename.path2 = path;
                     pendingMoves.erase(from);
+                    if (isDir)
+                        followMove(rename.path1, path);
                 } else {
                     changes.push_back({isDir ? SHCNE_MKDIR : SHCNE_CREATE, path, {}});
                 }

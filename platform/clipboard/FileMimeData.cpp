@@ -39,6 +39,13 @@ QByteArray uriFromPath(const QByteArray& path)
     return QByteArrayLiteral("file://") + path.toPercentEncoding(kPathSafe);
 }
 
+QByteArray textFromPath(const QByteArray& path)
+{
+    // Qt's UTF-8 decoder replaces each byte that does not fit with U+FFFD,
+    // as the names in the panes are decoded.
+    return QString::fromUtf8(path).toUtf8();
+}
+
 QByteArray pathFromUri(QByteArrayView uri)
 {
     constexpr QByteArrayView scheme("file:");
@@ -76,7 +83,7 @@ std::unique_ptr<QMimeData> make(const QList<QByteArray>& paths, bool cut)
         gnome += '\n' + uri;
         if (!plain.isEmpty())
             plain += '\n';
-        plain += path;
+        plain += textFromPath(path);
     }
     auto data = std::make_unique<QMimeData>();
     data->setData(QString::fromLatin1(kUriList), uriList);

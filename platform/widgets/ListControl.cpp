@@ -131,7 +131,29 @@ void ListControl::endUpdate()
         m_listView->viewport()->setUpdatesEnabled(true);
         m_reportView->viewport()->setUpdatesEnabled(true);
         activeView()->viewport()->update();
+        reportUnseenSelectionChange();
     }
+}
+
+void ListControl::deleteItem(ListItem& item)
+{
+    m_model->remove(item);
+    reportUnseenSelectionChange();
+}
+
+void ListControl::clear()
+{
+    m_model->clear();
+    reportUnseenSelectionChange();
+}
+
+void ListControl::reportUnseenSelectionChange()
+{
+    // Inside an update the records change without the selection model, and
+    // a reset clears it without a signal: the owner hears of the selection
+    // once the update is over.
+    if (!m_model->isUpdating() && m_model->takeUnreportedSelectionChange())
+        emit selectionChanged();
 }
 
 void ListControl::invalidateAllItemInfo()
@@ -455,8 +477,12 @@ void ListControl::mirrorSelection(const QItemSelection& selected, const QItemSel
     mirror(selected);
     for (ListItem* item : changed)
         reportChange(*item, ItemChange::State);
-    if (!changed.empty())
+    if (!changed.empty()) {
+        // This signal tells of the records as they are now, whatever
+        // changed before it unseen (a selected row being removed).
+        m_model->takeUnreportedSelectionChange();
         emit selectionChanged();
+    }
 }
 
 void ListControl::mirrorCurrent(const QModelIndex& current, const QModelIndex& previous)

@@ -53,8 +53,8 @@ public:
     ListItem* item(int index) const { return m_model->item(index); }
     ListItem& addItem(const QString& caption) { return m_model->append(caption); }
     ListItem& insertItem(int index, const QString& caption) { return m_model->insert(index, caption); }
-    void deleteItem(ListItem& item) { m_model->remove(item); }
-    void clear() { m_model->clear(); }
+    void deleteItem(ListItem& item);
+    void clear();
     // Batches changes: nothing is laid out or drawn until the outermost
     // endUpdate, which rebuilds the views once. Selection and focus survive.
     void beginUpdate();
@@ -132,6 +132,8 @@ public:
     std::function<void(ListItem&)> onDeletion;
 
 signals:
+    // The set of selected items changed, whichever way: by the views, by
+    // setSelected, or by selected items going (once per update).
     void selectionChanged();
     // Caption or state of an item changed (selection included).
     void itemChanged(platform::ListItem* item, platform::ItemChange change);
@@ -156,6 +158,8 @@ private:
     QSize shownIconSize() const;
     void imagesChanged();
     void mirrorSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    // selectionChanged for what the records changed unseen, outside updates.
+    void reportUnseenSelectionChange();
     void mirrorCurrent(const QModelIndex& current, const QModelIndex& previous);
     void restoreAfterReset();
     void applyHeaderState();

@@ -62,6 +62,8 @@ void ListModel::remove(ListItem& item)
     const int row = item.m_row;
     if (row < 0 || row >= count() || m_items[static_cast<size_t>(row)].get() != &item)
         return;
+    if (item.isSelected())
+        m_selectionUnreported = true;
     if (itemDeleting)
         itemDeleting(item);
     if (m_filling == &item)
@@ -86,8 +88,10 @@ void ListModel::remove(ListItem& item)
 
 void ListModel::clear()
 {
-    if (itemDeleting) {
-        for (const auto& item : m_items)
+    for (const auto& item : m_items) {
+        if (item->isSelected())
+            m_selectionUnreported = true;
+        if (itemDeleting)
             itemDeleting(*item);
     }
     m_filling = nullptr;
@@ -244,6 +248,8 @@ void ListModel::itemDataChanged(ListItem& item, ItemChange change, bool reported
 void ListModel::selectItem(ListItem& item, bool on)
 {
     if (isUpdating() || !selectionRequested) {
+        if (item.isSelected() != on)
+            m_selectionUnreported = true;
         item.setFlag(ListItem::Selected, on);
         itemDataChanged(item, ItemChange::State, true);
         return;

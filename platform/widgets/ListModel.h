@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -57,6 +58,10 @@ public:
     void beginUpdate();
     void endUpdate();
     bool isUpdating() const { return m_updateDepth > 0; }
+    // Whether a record's selection changed where no selection model saw it
+    // (set inside an update, or a selected item removed or cleared away)
+    // since the last call.
+    bool takeUnreportedSelectionChange() { return std::exchange(m_selectionUnreported, false); }
 
     QModelIndex indexOf(const ListItem& item, int column = 0) const;
     static ListItem* itemOf(const QModelIndex& index);
@@ -96,6 +101,7 @@ private:
     int m_updateDepth = 0;
     bool m_resetPending = false;
     bool m_dataDirty = false;
+    bool m_selectionUnreported = false;
     mutable ListItem* m_filling = nullptr;
     ListItem* m_editing = nullptr;
 };

@@ -1,6 +1,7 @@
 // The window's panes: design settings, the configuration applied to them,
 // the view buttons, the selection count and keeping the list in the root.
 #include "app/MainForm.h"
+#include "platform/clipboard/FileMimeData.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
 #include "shell/PathHelpers.h"
@@ -11,10 +12,13 @@
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
 
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -182,5 +186,84 @@ TEST_F(Panes, SelectionCountGoesToTheStatusBar)
     form->ShellList->clearSelection();
     EXPECT_EQ(form->statusText(), QStringLiteral("0 объект(ов) выделен(о)."));
 }
+
+// What the selection count becomes once five selected items are gone, or
+// the list's folder changes under them.
+struct SelectionLoss {
+    const char* name;
+    int filesBesides; // in the folder besides the five, so a big folder is read anew as a whole
+    std::function<void(const NamespaceTree&, TZibShellList&)> act;
+    int remaining;
+};
+
+void PrintTo(const SelectionLoss& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
+
+class StatusBarSelection : public Panes, public ::testing::WithParamInterface<SelectionLoss> {};
+
+TEST_P(StatusBarSelection, FollowsSelectedItemsThatGo)
+{
+    const SelectionLoss& loss = GetParam();
+    for (int i = 0; i < 5; ++i)
+        world.tree.file(QStringLiteral("vol/sub/chosen%1.txt").arg(i));
+    for (int i = 0; i < loss.filesBesides; ++i)
+        world.tree.file(QStringLiteral("vol/sub/other%1.txt").arg(i));
+    world.tree.folder(QStringLiteral("vol/sub/elsewhere"));
+    auto form = start("[Security]\nAccesedPath=" + QFile::encodeName(dir(QStringLiteral("vol/sub"))) + "\n");
+    TZibShellList& list = *form->ShellList;
+    ASSERT_TRUE(waitUntil([&] { return list.count() >= 5 + loss.filesBesides; }));
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.item(i)->caption().startsWith(QStringLiteral("chosen")))
+            list.item(i)->setSelected(true);
+    }
+    ASSERT_EQ(form->statusText(), QStringLiteral("5 объект(ов) выделен(о)."));
+
+    loss.act(world, list);
+    const QString expected = QString::number(loss.remaining) + QStringLiteral(" объект(ов) выделен(о).");
+    EXPECT_TRUE(waitUntil([&] { return list.selectedCount() == loss.remaining && !list.RefreshPending(); }));
+    EXPECT_EQ(form->statusText(), expected);
+}
+
+void MoveChosen(const NamespaceTree& world, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("chosen%1.txt").arg(i);
+        ASSERT_TRUE(QFile::rename(world.tree.path(QStringLiteral("vol/sub/") + name),
+                                  world.tree.path(QStringLiteral("vol/sub/elsewhere/") + name)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, StatusBarSelection,
+    ::testing::Values(
+        SelectionLoss{"DeletedFromOutside", 2,
+                      [](const NamespaceTree& world, TZibShellList&) {
+                          for (int i = 0; i < 5; ++i)
+                              QFile::remove(world.tree.path(QStringLiteral("vol/sub/chosen%1.txt").arg(i)));
+                      },
+                      0},
+        SelectionLoss{"SomeDeletedFromOutside", 2,
+                      [](const NamespaceTree& world, TZibShellList&) {
+                          QFile::remove(world.tree.path(QStringLiteral("vol/sub/chosen0.txt")));
+                          QFile::remove(world.tree.path(QStringLiteral("vol/sub/chosen3.txt")));
+                      },
+                      3},
+        SelectionLoss{"CutAndPastedElsewhere", 2,
+                      [](const NamespaceTree& world, TZibShellList& list) {
+                          ASSERT_TRUE(list.InvokeVerb(QStringLiteral("cut")));
+                          platform::fileclipboard::clear(); // "pasted" by moving them below
+                          MoveChosen(world, 5);
+                      },
+                      0},
+        SelectionLoss{"GoneFromABigFolderReadAnew", 400,
+                      [](const NamespaceTree& world, TZibShellList&) { MoveChosen(world, 5); }, 0},
+        SelectionLoss{"TheListShowsAnotherFolder", 2,
+                      [](const NamespaceTree& world, TZibShellList& list) {
+                          list.SetPath(world.tree.path(QStringLiteral("vol/sub/elsewhere")));
+                      },
+                      0}),
+    [](const ::testing::TestParamInfo<SelectionLoss>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -106,7 +106,7 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     FNotifier = new TZibShellChangeNotifier(this);
     FNotifier->SetEventFilter(TreeEventFilter | (ShowsFiles() ? FileEvents : 0));
     FNotifier->OnChangeIDList = [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
-                                       PCItemIDList) { QueueChange(Event, a); };
+                                       PCItemIDList b) { QueueChange(Event, a, b); };
     FNotifier->SetRecursive(true);
 }
 
@@ -932,6 +932,8 @@ void TZibShellTree::DeleteNode(TreeNode& Node)
     if (hadSelection)
         FNotifyAtOnce = true;
     deleteNode(Node);
+    if (parent)
+        ForgetButtonIfEmptied(*parent);
     // The tree always keeps a selection inside it: when the view found no
     // node to move to, the parent takes it.
     if (hadSelection && !selected() && parent)
@@ -948,8 +950,17 @@ void TZibShellTree::DeleteChildNodes(TreeNode& Parent, const std::vector<TreeNod
     if (hadSelection)
         FNotifyAtOnce = true;
     deleteNodes(&Parent, Children);
+    ForgetButtonIfEmptied(Parent);
     if (hadSelection && !selected())
         setSelected(&Parent);
+}
+
+void TZibShellTree::ForgetButtonIfEmptied(TreeNode& Node)
+{
+    // Its folder was read and what it held has gone: like a folder that
+    // opened empty, it shows no button.
+    if (Node.childCount() == 0)
+        Node.setHasChildren(false);
 }
 
 void TZibShellTree::EmptyNode(TreeNode& Node)

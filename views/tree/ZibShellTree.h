@@ -170,8 +170,10 @@ public:
                         PCItemIDList IDList2);
     // Follows a change of the namespace together with the others that
     // arrive within ChangeDelayMs: each node they touch is refreshed once
-    // (see ApplyPendingChanges).
-    void QueueChange(TNotificationEvent Event, PCItemIDList IDList1);
+    // (see ApplyPendingChanges). A rename is followed at its old place
+    // (IDList1) and at its new one (IDList2): a move between two folders
+    // of the tree takes something out of one and puts it into the other.
+    void QueueChange(TNotificationEvent Event, PCItemIDList IDList1, PCItemIDList IDList2 = nullptr);
     void ApplyPendingChanges();
     bool ChangesPending() const { return !FPendingChanges.empty() || FRefreshing || !FRefreshQueue.empty(); }
     static constexpr int ChangeDelayMs = 200;
@@ -281,6 +283,8 @@ private:
     void DeleteNode(platform::TreeNode& Node);
     // The same for some children of Parent, one step per run of neighbours.
     void DeleteChildNodes(platform::TreeNode& Parent, const std::vector<platform::TreeNode*>& Children);
+    // After its children went: a node left with none shows no button.
+    void ForgetButtonIfEmptied(platform::TreeNode& Node);
     void EmptyNode(platform::TreeNode& Node);
     bool SelectionWithin(const platform::TreeNode& Node) const;
     // A change's list as LocateIDList reads it: relative to the top-level
@@ -309,11 +313,15 @@ private:
     QTimer* FSelectTimer;
     TZibShellChangeNotifier* FNotifier;
     // Changes waiting to be followed together, each read from the
-    // top-level node's folder, in the order they happened.
+    // top-level node's folder, in the order they happened; a rename is
+    // two of them, one for each place.
     struct TPendingChange {
         TNotificationEvent Event;
         IdListPtr IDList;
+        bool Arrival; // something came to be at IDList (a creation, a rename's new place)
     };
+    // Queues one place of a change; false when it lies outside the tree.
+    bool QueuePlace(TNotificationEvent Event, PCItemIDList IDList, bool Arrival);
     std::vector<TPendingChange> FPendingChanges;
     QTimer* FChangeTimer;
     // Nodes that changes asked to refresh, and the one being read; a node

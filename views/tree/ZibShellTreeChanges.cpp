@@ -1,8 +1,9 @@
 // Following the namespace's changes: each change is read as the event
-// table says (create → refresh the node it lands in, delete → delete its
-// node, anything else → refresh the parent of its node), but changes that
-// arrive within ChangeDelayMs are followed together, so a burst of 10,000
-// creations refreshes the folder a few times instead of 10,000 times.
+// table says (create → refresh the folder it lands in, delete → delete its
+// node, anything else → refresh the parent of its node; a rename at both
+// of its places), but changes that arrive within ChangeDelayMs are
+// followed together, so a burst of 10,000 creations refreshes the folder a
+// few times instead of 10,000 times.
 
 #include "views/tree/ZibShellTree.h"
 
@@ -25,6 +26,13 @@ TLocateAction ActionFor(TNotificationEvent Event)
     switch (Event) {
     case neFileCreate:
     case neFolderCreate:
+        // The folder it lands in: the walk ends there while the object has
+        // no node, and when a node of its name is still there (its deletion
+        // came in the same batch and is carried out after the walks, or it
+        // stands for what was there before) it is that node's parent. Read
+        // as the node itself, a deletion and re-creation of one name in a
+        // batch would delete the node and read nothing.
+        return laRefreshParent;
     case neFolderUpdate:
         return laRefresh;
     case neFileDelete:
@@ -34,6 +42,11 @@ TLocateAction ActionFor(TNotificationEvent Event)
     default:
         return laRefreshParent;
     }
+}
+
+bool IsRename(TNotificationEvent Event)
+{
+    return Event == neFileRename || Event == neFolderRename;
 }
 
 // Deepest first: deleting or refreshing a node never touches a node that
@@ -48,24 +61,36 @@ void DeepestFirst(std::vector<TreeNode*>& nodes)
 } // namespace
 
 void TZibShellTree::NotifierChange(TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList IDList1,
-                                   PCItemIDList)
+                                   PCItemIDList IDList2)
 {
-    QueueChange(Event, IDList1);
+    QueueChange(Event, IDList1, IDList2);
     ApplyPendingChanges();
     ContinueQueuedRefreshes(-1);
 }
 
-void TZibShellTree::QueueChange(TNotificationEvent Event, PCItemIDList IDList1)
+void TZibShellTree::QueueChange(TNotificationEvent Event, PCItemIDList IDList1, PCItemIDList IDList2)
 {
-    // Changes outside the tree concern no node.
-    IdListPtr inTree = TreeIDList(IDList1);
-    if (!inTree)
-        return;
-    FPendingChanges.push_back({Event, std::move(inTree)});
+    // A creation, or a rename's new place, brings something into a folder;
+    // a rename's old place only loses it. Either place may lie outside the
+    // tree (moved in from elsewhere, or out of the root).
+    const bool creation = Event == neFileCreate || Event == neFolderCreate;
+    bool queued = QueuePlace(Event, IDList1, creation);
+    if (IsRename(Event) && IDList2)
+        queued = QueuePlace(Event, IDList2, true) || queued;
     // Not restarted by later changes: a steady stream is followed every
     // ChangeDelayMs, not only once it ends.
-    if (!FChangeTimer->isActive())
+    if (queued && !FChangeTimer->isActive())
         FChangeTimer->start();
+}
+
+bool TZibShellTree::QueuePlace(TNotificationEvent Event, PCItemIDList IDList, bool Arrival)
+{
+    // Changes outside the tree concern no node.
+    IdListPtr inTree = TreeIDList(IDList);
+    if (!inTree)
+        return false;
+    FPendingChanges.push_back({Event, std::move(inTree), Arrival});
+    return true;
 }
 
 void TZibShellTree::ApplyPendingChanges()
@@ -98,8 +123,14 @@ void TZibShellTree::ApplyPendingChanges()
                 continue;
             switch (action) {
             case laRefresh:
-                if (node->isExpanded())
+                if (node->isExpanded()) {
                     toRefresh.push_back(TreeListOf(*node));
+                } else if (change.Arrival && !located.Found) {
+                    // Something came into a closed folder: it can be opened
+                    // now, and is read when it is.
+                    if (const TZibShellTreeItem* item = ItemOf(node); item && item->IsFolder)
+                        node->setHasChildren(true);
+                }
                 break;
             case laRefreshParent:
                 toRefresh.push_back(TreeListOf(node->parent() ? *node->parent() : *node));

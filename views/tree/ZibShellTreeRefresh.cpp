@@ -108,7 +108,9 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
         }
         if (TZibShellTreeItem* record = ItemOf(found))
             record->Seen = 1;
-        if (Work.Known.contains(shown.key()))
+        // A closed child's button says whether its folder holds anything;
+        // an open one's follows its own children (its own refresh).
+        if (Work.Known.contains(shown.key()) && !found->isExpanded())
             found->setHasChildren(shown.value());
     }
 
@@ -151,6 +153,9 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
     Work.NewNodes.clear();
     if (added)
         SortChildren(Node, Work.Folder.get());
+    // The folder has just been read: its button says whether anything is
+    // in it, as after its first opening.
+    Node.setHasChildren(Node.childCount() > 0);
     return !unread;
 }
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using namespace platform;
@@ -155,6 +158,43 @@ TEST_F(Registry, RecursiveRegistrationWatchesEnumeratedFoldersWithABound)
 
     touch(QStringLiteral("vol/d/game.sav"));
     ASSERT_TRUE(waitUntil([&] { return has(d, SHCNE_CREATE, parse(QStringLiteral("vol/d/game.sav")).get()); }));
+}
+
+TEST_F(Registry, AnEnumeratedFolderThatWentIsWatchedAgainOnceEnumeratedAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QByteArray& folder, const QByteArray& away)> leave;
+        std::function<void(const QByteArray& folder, const QByteArray& away)> comeBack;
+    };
+    const std::vector<Case> cases = {
+        {"deleted and made again", [](const QByteArray& f, const QByteArray&) { ::rmdir(f.constData()); },
+         [](const QByteArray& f, const QByteArray&) { ::mkdir(f.constData(), 0755); }},
+        {"moved away and back", [](const QByteArray& f, const QByteArray& a) { ::rename(f.constData(), a.constData()); },
+         [](const QByteArray& f, const QByteArray& a) { ::rename(a.constData(), f.constData()); }},
+    };
+    std::vector<Delivered> d;
+    ASSERT_NE(registry.registerFor(idlist::empty().get(), true, SHCNE_ALLEVENTS, recorder(d)), 0u);
+    const QByteArray folder = world.bytes(QStringLiteral("vol/a"));
+    const QByteArray away = world.bytes(QStringLiteral("net/a"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.tree.folder(QStringLiteral("vol/a"));
+        enumerate(QStringLiteral("vol/a"));
+        ASSERT_TRUE(waitUntil([&] { return registry.isWatching(folder); }));
+
+        c.leave(folder, away);
+        ASSERT_TRUE(waitUntil([&] { return !registry.isWatching(folder); }));
+        c.comeBack(folder, away);
+        enumerate(QStringLiteral("vol/a"));
+        ASSERT_TRUE(waitUntil([&] { return registry.isWatching(folder); }));
+        touch(QStringLiteral("vol/a/game.sav"));
+        EXPECT_TRUE(waitUntil([&] { return has(d, SHCNE_CREATE, parse(QStringLiteral("vol/a/game.sav")).get()); }));
+        ::unlink((folder + "/game.sav").constData());
+        ASSERT_EQ(::rmdir(folder.constData()), 0);
+        ASSERT_TRUE(waitUntil([&] { return !registry.isWatching(folder); }));
+        d.clear();
+    }
 }
 
 TEST_F(Registry, NonRecursiveRegistrationWatchesNoEnumeratedFolders)

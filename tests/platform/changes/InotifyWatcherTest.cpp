@@ -107,6 +107,68 @@ TEST_F(Inotify, DeletedWatchedFolderReportsItselfAndIsForgotten)
     EXPECT_TRUE(waitUntil([&] { return !watcher.isWatching(folder); }));
 }
 
+TEST_F(Inotify, AWatchFollowsItsFolderMovedBetweenWatchedFolders)
+{
+    const QByteArray moving = QFile::encodeName(tree.folder(QStringLiteral("watched/moving/below")));
+    const QByteArray target = QFile::encodeName(tree.folder(QStringLiteral("target")));
+    ASSERT_TRUE(watcher.watch(in("moving")));
+    ASSERT_TRUE(watcher.watch(moving));
+    ASSERT_TRUE(watcher.watch(target));
+    ASSERT_TRUE(waitFor(platform::SHCNE_MKDIR)); // "moving" made in the watched folder
+    received.clear();
+
+    ASSERT_EQ(::rename(in("moving").constData(), (target + "/moved").constData()), 0);
+    ASSERT_TRUE(waitFor(platform::SHCNE_RENAMEFOLDER));
+    EXPECT_EQ(received.front(), (PathChange{platform::SHCNE_RENAMEFOLDER, in("moving"), target + "/moved"}));
+
+    // What happens in it and below it is told with the new path; its move
+    // is no removal.
+    received.clear();
+    ::close(::open((target + "/moved/a.txt").constData(), O_CREAT | O_WRONLY, 0644));
+    ::close(::open((target + "/moved/below/b.txt").constData(), O_CREAT | O_WRONLY, 0644));
+    ASSERT_TRUE(waitUntil([&] { return received.size() >= 4; })); // each file: create, close after write
+    std::vector<PathChange> creations;
+    for (const PathChange& c : received) {
+        EXPECT_NE(c.event, platform::SHCNE_RMDIR) << c.path1.constData();
+        if (c.event == platform::SHCNE_CREATE)
+            creations.push_back(c);
+    }
+    EXPECT_EQ(creations, (std::vector<PathChange>{{platform::SHCNE_CREATE, target + "/moved/a.txt", {}},
+                                                  {platform::SHCNE_CREATE, target + "/moved/below/b.txt", {}}}));
+}
+
+TEST_F(Inotify, AFolderMovedWhereNoWatchSeesItIsLetGo)
+{
+    const QByteArray below = QFile::encodeName(tree.folder(QStringLiteral("watched/leaving/below")));
+    ASSERT_TRUE(watcher.watch(in("leaving")));
+    ASSERT_TRUE(watcher.watch(below));
+    const QByteArray away = QFile::encodeName(tree.path(QStringLiteral("away")));
+    ASSERT_TRUE(waitFor(platform::SHCNE_MKDIR)); // "leaving" made in the watched folder
+    received.clear();
+
+    ASSERT_EQ(::rename(in("leaving").constData(), away.constData()), 0);
+    ASSERT_TRUE(waitUntil([&] { return !watcher.isWatching(in("leaving")) && !watcher.isWatching(below); }));
+    EXPECT_TRUE(std::find(received.begin(), received.end(), PathChange{platform::SHCNE_RMDIR, in("leaving"), {}})
+                != received.end());
+
+    // Nothing done at its new place is told under the old path.
+    received.clear();
+    ::close(::open((away + "/below/c.txt").constData(), O_CREAT | O_WRONLY, 0644));
+    ::close(::open(in("marker").constData(), O_CREAT | O_WRONLY, 0644));
+    ASSERT_TRUE(waitFor(platform::SHCNE_CREATE));
+    ASSERT_TRUE(waitFor(platform::SHCNE_UPDATEITEM));
+    for (const PathChange& c : received)
+        EXPECT_EQ(c.path1, in("marker"));
+
+    // A folder made again at the old path is watched afresh.
+    ASSERT_TRUE(watcher.watch(QFile::encodeName(tree.folder(QStringLiteral("watched/leaving")))));
+    received.clear();
+    ::close(::open(in("leaving/d.txt").constData(), O_CREAT | O_WRONLY, 0644));
+    ASSERT_TRUE(waitFor(platform::SHCNE_CREATE));
+    EXPECT_TRUE(std::find(received.begin(), received.end(), PathChange{platform::SHCNE_CREATE, in("leaving/d.txt"), {}})
+                != received.end());
+}
+
 TEST_F(Inotify, WatchesAreCountedAndMissingFoldersRefused)
 {
     EXPECT_TRUE(watcher.watch(folder));

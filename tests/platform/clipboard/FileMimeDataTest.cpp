@@ -5,8 +5,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -29,7 +32,9 @@ TEST(FileMimeData, WritesEveryFormatByteForByte)
               "copy\nfile:///srv/Games/a%20b.txt\nfile:///srv/Games/%D0%94%D0%B5%D0%BB%D0%BE%20%231%25%3B%24x\n"
               "file:///srv/%E9t%E9");
     EXPECT_EQ(format(*copy, filemime::kKdeCutSelection), "0");
-    EXPECT_EQ(format(*copy, filemime::kPlainText), paths.join('\n'));
+    // Text is UTF-8: the byte that is not shows as U+FFFD (EF BF BD).
+    EXPECT_EQ(format(*copy, filemime::kPlainText),
+              "/srv/Games/a b.txt\n/srv/Games/Дело #1%;$x\n/srv/\xEF\xBF\xBDt\xEF\xBF\xBD");
 
     const std::unique_ptr<QMimeData> cut = filemime::make({"/a"}, true);
     EXPECT_EQ(format(*cut, filemime::kGnomeCopiedFiles), "cut\nfile:///a");
@@ -46,6 +51,56 @@ TEST(FileMimeData, WhatWeWriteReadsBackExactly)
         EXPECT_EQ(back.cut, cut);
         EXPECT_TRUE(back.others.isEmpty());
     }
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError() && decoded.toUtf8() == bytes;
+}
+
+TEST(FileMimeData, TheTextIsUtf8WhileTheUrisKeepEveryByte)
+{
+    struct Case {
+        const char* what;
+        QByteArray path;
+        QString text; // what text/plain shows
+    };
+    const QChar bad = QChar::ReplacementCharacter;
+    const std::vector<Case> cases = {
+        {"plain ASCII", "/srv/a.txt", QStringLiteral("/srv/a.txt")},
+        {"Cyrillic and a sign", "/srv/Игры/сохранение №1", QStringLiteral("/srv/Игры/сохранение №1")},
+        {"four bytes", "/srv/\xF0\x9F\x8E\xAE.sav", QStringLiteral("/srv/") + QString::fromUcs4(U"\U0001F3AE") + ".sav"},
+        {"Latin-1 bytes", "/srv/caf\xE9 cr\xE8me", QStringLiteral("/srv/caf") + bad + " cr" + bad + "me"},
+        {"bytes that never start a character", "/x/\xFF\xFE raw", QStringLiteral("/x/") + bad + bad + " raw"},
+        {"a character cut short at the end", "/x/ab\xD0", QStringLiteral("/x/ab") + bad},
+        {"a character cut short before another", "/x/\xD0\xD0\x94", QStringLiteral("/x/") + bad + QStringLiteral("Д")},
+        {"an overlong slash", "/x/\xC0\xAF", QStringLiteral("/x/") + bad + bad},
+    };
+    QList<QByteArray> paths;
+    QStringList lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<QMimeData> data = filemime::make({c.path}, false);
+        const QByteArray text = format(*data, filemime::kPlainText);
+        EXPECT_TRUE(IsValidUtf8(text));
+        EXPECT_EQ(QString::fromUtf8(text), c.text);
+        EXPECT_EQ(data->text(), c.text);
+        EXPECT_EQ(filemime::read(data.get()).localPaths, QList<QByteArray>{c.path});
+        paths << c.path;
+        lines << c.text;
+    }
+    // Several paths: one line each; the URI formats still give every byte back.
+    const std::unique_ptr<QMimeData> all = filemime::make(paths, true);
+    EXPECT_TRUE(IsValidUtf8(format(*all, filemime::kPlainText)));
+    EXPECT_EQ(QString::fromUtf8(format(*all, filemime::kPlainText)), lines.join(u'\n'));
+    const filemime::Contents back = filemime::read(all.get());
+    EXPECT_EQ(back.localPaths, paths);
+    EXPECT_TRUE(back.cut);
+    QMimeData uriListOnly;
+    uriListOnly.setData(QString::fromLatin1(filemime::kUriList), format(*all, filemime::kUriList));
+    EXPECT_EQ(filemime::read(&uriListOnly).localPaths, paths);
 }
 
 struct ForeignCase {

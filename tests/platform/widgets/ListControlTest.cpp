@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 using platform::ImageList;
 using platform::ItemChange;
@@ -291,6 +293,77 @@ TEST(ListControlSelection, BatchedChangesKeepSelectionOfSurvivingItems)
     EXPECT_EQ(list.selectedItems(), std::vector<ListItem*>{keep});
     EXPECT_EQ(list.activeView()->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(list.activeView()->currentIndex().row(), 11);
+}
+
+TEST(ListControlSelection, SelectedItemsThatGoAndBatchedSelectionsAreReported)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ListControl&)> act;
+        int reports; // selectionChanged emitted
+        int selected; // of the items 2, 3 and 4 selected before
+    };
+    const std::vector<Case> cases = {
+        {"a selected item deleted", [](ListControl& l) { l.deleteItem(*l.item(3)); }, 1, 2},
+        {"selected items deleted in an update",
+         [](ListControl& l) {
+             l.beginUpdate();
+             l.deleteItem(*l.item(4));
+             l.deleteItem(*l.item(2));
+             l.addItem(QStringLiteral("new"));
+             l.endUpdate();
+         },
+         1, 1},
+        {"nested updates report once, at the end",
+         [](ListControl& l) {
+             l.beginUpdate();
+             l.beginUpdate();
+             l.deleteItem(*l.item(2));
+             l.endUpdate();
+             l.deleteItem(*l.item(2)); // the old item 3
+             l.endUpdate();
+         },
+         1, 1},
+        {"everything cleared", [](ListControl& l) { l.clear(); }, 1, 0},
+        {"everything cleared in an update",
+         [](ListControl& l) {
+             l.beginUpdate();
+             l.clear();
+             l.addItem(QStringLiteral("new"));
+             l.endUpdate();
+         },
+         1, 0},
+        {"selection set in an update",
+         [](ListControl& l) {
+             l.beginUpdate();
+             l.item(2)->setSelected(false);
+             l.item(7)->setSelected(true);
+             l.endUpdate();
+         },
+         1, 3},
+        {"unselected items deleted", [](ListControl& l) { l.deleteItem(*l.item(8)); }, 0, 3},
+        {"unselected items deleted in an update",
+         [](ListControl& l) {
+             l.beginUpdate();
+             l.deleteItem(*l.item(0));
+             l.item(5)->setSelected(false);
+             l.endUpdate();
+         },
+         0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListControl list;
+        fill(list, 10);
+        ASSERT_TRUE(showAndSettle(list));
+        for (int i : {2, 3, 4})
+            list.item(i)->setSelected(true);
+        QSignalSpy selectionChanges(&list, &ListControl::selectionChanged);
+        c.act(list);
+        EXPECT_EQ(selectionChanges.size(), c.reports);
+        EXPECT_EQ(list.selectedCount(), c.selected);
+        EXPECT_EQ(list.activeView()->selectionModel()->selectedRows().size(), c.selected);
+    }
 }
 
 class ListControlLazyFill : public ::testing::TestWithParam<ViewStyle> {};
