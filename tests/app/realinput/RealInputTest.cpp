@@ -495,6 +495,29 @@ TEST_F(RealInput, ARightButtonDragAsksWithTheDropMenuAndDoesWhatWasChosen)
     }
 }
 
+// The menu of a right click opens on release (a press and a move may still
+// become a drag); a right click on a tree node also selects it.
+TEST_F(RealInput, ARightClickOpensTheContextMenuOnRelease)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    bool menuWhilePressed = true;
+    bool menuAfterRelease = false;
+    drive([&](XTestInput& hand) {
+        hand.moveTo(onTreeNode(QStringLiteral("archive")));
+        hand.press(kRight);
+        XTestInput::pause(400ms);
+        menuWhilePressed = ask([] { return QApplication::activePopupWidget() != nullptr; });
+        hand.release(kRight);
+        awaitOnWindow([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, "the context menu");
+        menuAfterRelease = true;
+        hand.tapKey(XK_Escape);
+        awaitOnWindow([] { return QApplication::activePopupWidget() == nullptr; }, "the menu to close");
+    });
+    EXPECT_FALSE(menuWhilePressed);
+    EXPECT_TRUE(menuAfterRelease);
+    EXPECT_EQ(form->ShellTree->selected(), treeNode(QStringLiteral("archive")));
+}
+
 TEST_F(RealInput, EscapeOrAnotherButtonCancelsADrag)
 {
     file(QStringLiteral("stay.txt"));
