@@ -3,11 +3,14 @@
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBox.h"
+#include "platform/fileops/FileNames.h"
 #include "shell/PathHelpers.h"
+#include "shell/ShellGlobals.h"
 #include "views/list/ZibShellList.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -186,6 +189,9 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
     ShellList->SetShowOptions(showHiddenOn ? (ShellList->ShowOptions() | hidden)
                                            : TZibShellShowOptions(ShellList->ShowOptions() & ~hidden));
     if (!rootPath.isEmpty()) {
+        // Pastes and drops take nothing from outside the root (see RootEdge).
+        if (ShellEngine* engine = ShellEngine::current())
+            engine->verbEnvironment().allowedRoot = platform::filenames::resolvedPath(QFile::encodeName(rootPath));
         ShellTree->SetRootedAtFileSystemFolder(rootPath);
         ZibShellLink->OnChange = [this](TZibShellLink*) { KeepListInRoot(); };
     }

@@ -2,10 +2,12 @@
 
 #include "platform/clipboard/FileMimeData.h"
 #include "platform/core/PopupMenu.h"
+#include "platform/core/MessageBox.h"
 #include "platform/dragdrop/DragSource.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
 #include "platform/namespace/ItemData.h"
+#include "platform/verbs/RootEdge.h"
 
 #include <QAction>
 #include <QMenu>
@@ -91,6 +93,10 @@ bool DropTarget::readSources(const QMimeData* data)
     m_sources = filemime::read(data).localPaths;
     if (m_sources.isEmpty())
         return false;
+    // Nothing from outside the administrator's root (any program can start a drag).
+    m_outsideRoot = objectsOutsideRoot(m_environment, m_sources);
+    if (!m_outsideRoot.isEmpty())
+        return false;
     if (m_trash)
         return true;
     // Never into a dragged folder or below it.
@@ -170,6 +176,8 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
     m_allowed = allowed;
     const unsigned buttons = m_lastKeyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (!readSources(data)) {
+        if (!m_outsideRoot.isEmpty())
+            MessageBox::error(m_environment.owner.data(), QStringLiteral("Перетаскивание"), outsideRootMessage(m_outsideRoot));
         dragLeave();
         effect = DROPEFFECT_NONE;
         return S_OK;

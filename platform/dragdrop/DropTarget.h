@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,7 +27,8 @@ namespace platform {
 // "Переместить сюда", "Создать ссылку здесь", "Отмена"), which for a drag
 // of this program opens once that drag has ended. The Trash takes
 // drops as moves into the Trash. Effects the source does not allow are
-// never chosen.
+// never chosen. With an administrator's root in the environment, data
+// naming any object outside it is refused.
 class DropTarget {
 public:
     // Null when `item` (relative to `folder`; null: the folder itself) takes no drops.
@@ -61,6 +63,7 @@ private:
     bool m_trash = false;
     VerbEnvironment m_environment;
     QList<QByteArray> m_sources; // the local files of the data over this target
+    QStringList m_outsideRoot;   // those of them outside the administrator's root: refused
     bool m_writable = false;       // the folder takes new objects (read with the sources)
     bool m_sameFileSystem = false; // the first source is on the folder's file system
     unsigned m_allowed = 0;

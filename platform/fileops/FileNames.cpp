@@ -129,6 +129,22 @@ bool existsAsObject(const QByteArray& path)
     return ::lstat(withoutTrailingSlash(path).constData(), &info) == 0;
 }
 
+QByteArray canonicalPlace(const QByteArray& path)
+{
+    const QByteArray bare = withoutTrailingSlash(path);
+    if (bare == "/")
+        return bare;
+    const QByteArray folder = resolvedPath(parentPath(bare));
+    return folder.isEmpty() ? QByteArray() : join(folder, baseName(bare));
+}
+
+bool liesBelow(const QByteArray& path, const QByteArray& root)
+{
+    const QByteArray place = canonicalPlace(path);
+    return !place.isEmpty() && !root.isEmpty() && withoutTrailingSlash(place) != withoutTrailingSlash(root)
+        && isSameOrInside(place, root);
+}
+
 QString displayName(const QByteArray& pathOrName)
 {
     return QString::fromUtf8(pathOrName);

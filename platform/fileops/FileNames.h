@@ -41,6 +41,15 @@ QByteArray resolvedPath(const QByteArray& path);
 // (a dangling link counts).
 bool isRealFolder(const QByteArray& path);
 bool existsAsObject(const QByteArray& path);
+// Where an object really is, without following the object itself when it
+// is a symbolic link: its folder resolved, then its own name; empty when
+// its folder leads nowhere.
+QByteArray canonicalPlace(const QByteArray& path);
+// Whether the object at `path` lies below the folder `root` (resolved, as
+// resolvedPath gives it): the root itself does not count, so it is never
+// taken away or copied into itself; a link inside the root counts as
+// inside wherever it leads (the link is what is moved or copied).
+bool liesBelow(const QByteArray& path, const QByteArray& root);
 
 // The name for messages: decoded as UTF-8 where it is valid, the other bytes
 // shown as replacement characters.

@@ -6,6 +6,7 @@
 #include "platform/fileops/FileOperationDialogs.h"
 #include "platform/launch/OpenPath.h"
 #include "platform/properties/PropertiesDialog.h"
+#include "platform/verbs/RootEdge.h"
 
 #include <QFile>
 
@@ -15,22 +16,12 @@ namespace {
 using filenames::baseName;
 using filenames::displayName;
 using filenames::isRealFolder;
+using filenames::canonicalPlace;
 using filenames::isSameOrInside;
 using filenames::parentPath;
 using filenames::withoutTrailingSlash;
 
 constexpr int kNamesInMessage = 10;
-
-// Where an object really is, without following the object itself when it is
-// a symbolic link: its folder resolved, then its own name.
-QByteArray canonicalPlace(const QByteArray& path)
-{
-    const QByteArray bare = withoutTrailingSlash(path);
-    if (bare == "/")
-        return bare;
-    const QByteArray folder = filenames::resolvedPath(parentPath(bare));
-    return folder.isEmpty() ? QByteArray() : filenames::join(folder, baseName(bare));
-}
 
 QString quotedName(const QByteArray& path)
 {
@@ -199,6 +190,10 @@ HRESULT FileVerbs::pasteInto(const QByteArray& folder)
     }
     if (sources.isEmpty())
         return E_FAIL;
+    if (const QStringList outside = objectsOutsideRoot(m_environment, sources); !outside.isEmpty()) {
+        tell(title, outsideRootMessage(outside));
+        return E_FAIL;
+    }
 
     const QByteArray destination = filenames::resolvedPath(folder);
     if (destination.isEmpty() || !isRealFolder(destination))

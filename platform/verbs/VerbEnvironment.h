@@ -43,6 +43,10 @@ struct VerbEnvironment {
     std::shared_ptr<FileSystem> fileSystem; // file operations' system calls (tests)
     QByteArray homeTrash;             // the home Trash (tests); empty: $XDG_DATA_HOME/Trash
     int progressDelayMs = 500;
+    // The administrator's root folder, resolved; empty: no restriction.
+    // With a root, pasted and dropped objects must lie below it: nothing is
+    // brought in, moved or deleted outside it through the clipboard or a drop.
+    QByteArray allowedRoot;
 
     // Opens a file the way the desktop does; false (with a message, or an
     // empty message when nothing should be said) when it could not. Empty:

@@ -249,4 +249,44 @@ TEST_F(WindowCommands, NothingClimbsAboveTheRoot)
     EXPECT_EQ(AddBackslash(form->ShellTree->SelectedFolder()), root);
 }
 
+// Another program can put any files on the clipboard: with a root set, a
+// paste takes nothing from outside it — a cut would delete the file there.
+TEST_F(WindowCommands, APasteOfObjectsOutsideTheRootIsRefusedAndTouchesNothingThere)
+{
+    world.tree.file(QStringLiteral("vol/outside/secret.txt"), "s");
+    const QByteArray outsideFile = world.bytes(QStringLiteral("vol/outside/secret.txt"));
+    const QByteArray inside = world.bytes(QStringLiteral("vol/Games/a.txt"));
+    const struct {
+        const char* name;
+        QList<QByteArray> paths;
+        bool cut;
+    } cases[] = {
+        {"cut from outside", {outsideFile}, true},
+        {"copied from outside", {outsideFile}, false},
+        {"one inside, one outside", {inside, outsideFile}, true},
+        {"through a link to a folder outside", {world.bytes(QStringLiteral("vol/Games/escape/secret.txt"))}, true},
+    };
+    ASSERT_TRUE(focusList());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        platform::fileclipboard::put(c.paths, c.cut);
+        selectInList(QStringLiteral("maps"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().contains(QStringLiteral("вне разрешённой папки"))) << messages.first().toStdString();
+        EXPECT_TRUE(exists(QStringLiteral("vol/outside/secret.txt")));
+        EXPECT_TRUE(exists(QStringLiteral("vol/Games/a.txt")));
+        EXPECT_FALSE(exists(QStringLiteral("vol/Games/maps/secret.txt")));
+        EXPECT_FALSE(exists(QStringLiteral("vol/Games/maps/a.txt")));
+    }
+    // Objects inside the root paste as before.
+    messages.clear();
+    platform::fileclipboard::put({inside}, false);
+    selectInList(QStringLiteral("maps"));
+    click(form->PasteButton);
+    EXPECT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/maps/a.txt")); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 } // namespace

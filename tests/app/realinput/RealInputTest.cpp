@@ -636,4 +636,34 @@ TEST_F(RealInput, FilesTravelIntactBetweenTheListAndAnotherProgram)
     EXPECT_TRUE(waitUntil([&] { return listItem(QStringLiteral("из другой программы.txt")) != nullptr; }));
 }
 
+// Another program's drag of a file outside the root is not taken: the
+// file stays where it is, and nothing arrives.
+TEST_F(RealInput, ADragFromOutsideTheRootIsRefused)
+{
+    const QString outside = world.tree.file(QStringLiteral("vol/outside/private.txt"), "p");
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString out = world.tree.path(QStringLiteral("probe.out"));
+    DropProbeProcess probe(out, QRect(1020, 40, 240, 300), {QFile::encodeName(outside)});
+    ASSERT_TRUE(probe.started());
+    QTest::qWait(1500);
+    drive([&](XTestInput& hand) {
+        const QPoint background = onWidget(form->ShellList->activeView()->viewport(),
+                                           ask([&] { return QPoint(form->ShellList->activeView()->viewport()->width() - 40,
+                                                                   form->ShellList->activeView()->viewport()->height() - 40); }));
+        dragTo(hand, QPoint(1140, 190), background, kLeft);
+        drop(hand, kLeft);
+        dragTo(hand, QPoint(1140, 190), onTreeNode(QStringLiteral("inbox")), kLeft);
+        drop(hand, kLeft);
+    });
+    // The probe notes the end of each of its drags.
+    ASSERT_TRUE(waitUntil([&] {
+        QFile report(out);
+        return report.open(QIODevice::ReadOnly) && report.readAll().count("drag ") == 2;
+    }));
+    QTest::qWait(500);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_FALSE(exists(QStringLiteral("private.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("inbox/private.txt")));
+}
+
 } // namespace

@@ -57,3 +57,38 @@ TEST_F(PathQueries, ResolvedPathFollowsLinksAndIsEmptyForNowhere)
 }
 
 } // namespace
+
+// What lies below an administrator's root: judged by where the object
+// really is (its folder resolved), so a path through a link to a folder
+// outside is outside, while a link kept inside is inside wherever it leads.
+TEST_F(PathQueries, LiesBelowJudgesTheObjectsRealPlace)
+{
+    using platform::filenames::liesBelow;
+    ASSERT_TRUE(makeFolder(root + "/club"));
+    ASSERT_TRUE(makeFolder(root + "/club/games"));
+    ASSERT_TRUE(makeFolder(root + "/clubX"));
+    ASSERT_TRUE(writeFile(root + "/club/games/a.txt", "a"));
+    ASSERT_TRUE(writeFile(root + "/clubX/b.txt", "b"));
+    ASSERT_TRUE(writeFile(root + "/file2", "c"));
+    ASSERT_EQ(::symlink((root + "/folder").constData(), (root + "/club/out").constData()), 0);
+    const QByteArray club = root + "/club";
+    const struct {
+        QByteArray path;
+        bool below;
+    } cases[] = {
+        {club + "/games/a.txt", true},
+        {club + "/games", true},
+        {club + "/games/", true},
+        {club + "/out", true},               // the link itself lies inside
+        {club + "/out/anything", false},     // through it, the place is outside
+        {club + "/games/../../file2", false},
+        {club, false},                       // the root itself is never taken
+        {club + "/", false},
+        {root + "/clubX/b.txt", false},      // a name that only starts like the root
+        {root + "/file2", false},
+        {QByteArray("/"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(liesBelow(c.path, club), c.below) << c.path.constData();
+    EXPECT_FALSE(liesBelow(club + "/games/a.txt", QByteArray())) << "no root: nothing is below it";
+}
