@@ -97,4 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("строка 5: неизвестный раздел [Personalisation]")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ConfigWarnings, ThePackagedFileHasNone)
+{
+    EXPECT_EQ(configWarnings(platform::IniFile(QStringLiteral(ZAVEL_PACKAGED_CONFIG))), QStringList());
+}
+
 } // namespace

@@ -90,9 +90,14 @@ TEST_F(StartUp, PackagedFileHoldsWhatAMissingFileIsWrittenWith)
 {
     const QString config = tree.path(QStringLiteral("config.ini"));
     start(config);
-    const QByteArray packaged = readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG));
-    ASSERT_FALSE(packaged.isEmpty());
-    EXPECT_EQ(packaged, readAll(config));
+    // The packaged file explains itself in comment lines first; its
+    // settings are exactly the written ones, line for line.
+    QList<QByteArray> packagedLines = readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG)).split('\n');
+    ASSERT_FALSE(packagedLines.isEmpty());
+    ASSERT_TRUE(packagedLines.first().startsWith(';'));
+    while (!packagedLines.isEmpty() && packagedLines.first().startsWith(';'))
+        packagedLines.removeFirst();
+    EXPECT_EQ(packagedLines.join('\n'), readAll(config));
 }
 
 TEST_F(StartUp, ExistingFileIsNeverRewrittenEvenWithKeysMissing)
@@ -403,6 +408,14 @@ TEST_F(StartUp, DesktopRunWithoutARootFolderStartsAsBefore)
     auto form = start(config);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(platform::Application::instance()->terminated());
+}
+
+TEST_F(StartUp, ThePackagedFileAsItIsKeepsTheKioskSessionClosed)
+{
+    const QString config = tree.file(QStringLiteral("config.ini"), readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG)));
+    auto form = start(config, TMainForm::Session::Kiosk);
+    ASSERT_EQ(messages.size(), 1u); // no warning: every line of it is understood
+    expectRefused(*form, {config, QStringLiteral("AllowUnrestricted=1")});
 }
 
 } // namespace
