@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/ConfigCheck.h"
+
 #include "platform/core/ExecutablePath.h"
 
 #include <QFileInfo>
@@ -25,6 +27,11 @@ CommandLine parseCommandLine(const QStringList& arguments)
             }
         } else if (arg == QLatin1String("--fullscreen")) {
             result.fullScreen = true;
+        } else if (arg == QLatin1String("--kiosk")) {
+            // The session entry's switch: what visitors get, so it covers
+            // the screen and insists on a root folder.
+            result.kiosk = true;
+            result.fullScreen = true;
         }
         // Anything else is left to Qt (-platform, -style …) or ignored.
     }
@@ -43,10 +50,11 @@ QString configFilePath(const CommandLine& commandLine, const ConfigLocations& lo
         return commandLine.configPath;
     if (QFileInfo(locations.besideExecutable).isFile())
         return locations.besideExecutable;
-    // A file the visitor's account cannot read counts as missing, so the
-    // administrator sees the same write error as for no file at all.
-    const QFileInfo installed(locations.installed);
-    if (installed.isFile() && installed.isReadable())
+    // The installed file is the administrator's even when the visitor's
+    // account cannot read it (or is a folder by mistake): start-up then
+    // refuses it by name instead of writing an unrestricted file of its
+    // own beside the executable.
+    if (configFileIsThere(locations.installed))
         return locations.installed;
     return locations.besideExecutable;
 }

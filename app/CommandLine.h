@@ -7,7 +7,8 @@
 // for packaged installs, the kiosk session and tests.
 struct CommandLine {
     QString configPath;      // empty: looked up (configFilePath)
-    bool fullScreen = false; // the kiosk session's one window covers the screen
+    bool fullScreen = false; // the one window covers the screen (--fullscreen, implied by --kiosk)
+    bool kiosk = false;      // the club's kiosk session: refused without a root folder
     bool valid = true;
     QString error;
 };

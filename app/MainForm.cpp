@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "app/ConfigCheck.h"
+
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBox.h"
@@ -35,6 +37,7 @@ const QString kPersonalization = QStringLiteral("Personalization");
 const QString kShowFiles = QStringLiteral("ShowFiles");
 const QString kShowHiddenObjects = QStringLiteral("ShowHiddenObjects");
 const QString kAccesedPath = QStringLiteral("AccesedPath");
+const QString kAllowUnrestricted = QStringLiteral("AllowUnrestricted");
 const QString kClubName = QStringLiteral("ClubName");
 const QString kDefaultClubName = QStringLiteral("Клуб");
 
@@ -44,8 +47,14 @@ constexpr int kFormHeight = 586;
 } // namespace
 
 TMainForm::TMainForm(QString configPath, QWidget* parent)
+    : TMainForm(std::move(configPath), Session::Desktop, parent)
+{
+}
+
+TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
     : QMainWindow(parent)
     , m_configPath(std::move(configPath))
+    , m_session(session)
 {
     CreateComponents();
     // An exception from the creation handler goes to the application's
@@ -56,6 +65,38 @@ TMainForm::TMainForm(QString configPath, QWidget* parent)
         if (auto* app = platform::Application::instance())
             app->showException(error);
     }
+
+    // Checked here, after FormCreate however it ended: when it stopped
+    // half-way (the defaults could not be written) no root folder was read
+    // and the kiosk session is refused too.
+    auto* app = platform::Application::instance();
+    const bool stopping = app && app->terminated();
+    if (m_session == Session::Kiosk && !stopping && RootPath.isEmpty() && !AllowUnrestrictedOn) {
+        RefuseToStart(QStringLiteral("В настройках не задана папка для посетителей (AccesedPath в разделе [Security]):\n%1\n\n"
+                                     "Сеанс клуба без неё не запускается. Если посетителям действительно можно "
+                                     "открывать все папки, администратор пишет там же AllowUnrestricted=1.\n\n"
+                                     "Программа будет закрыта.")
+                          .arg(m_configPath));
+    }
+}
+
+void TMainForm::RefuseToStart(const QString& reason)
+{
+    platform::MessageBox::error(this, QStringLiteral("Zavel Explorer"), reason);
+    if (auto* app = platform::Application::instance())
+        app->terminate(1);
+}
+
+void TMainForm::WarnAboutUnknownSettings()
+{
+    const QStringList warnings = configWarnings(*m_configFile);
+    if (warnings.isEmpty())
+        return;
+    platform::MessageBox::warning(
+        this, QStringLiteral("Zavel Explorer"),
+        QStringLiteral("В файле настроек %1 есть строки, которые программа не понимает; "
+                       "вместо них действуют значения по умолчанию:\n\n%2")
+            .arg(m_configPath, warnings.join(u'\n')));
 }
 
 TMainForm::~TMainForm()
@@ -139,43 +180,52 @@ void TMainForm::FormCreate()
     // or the one named on the command line (configFilePath chose it).
     m_configFile = std::make_unique<platform::IniFile>(m_configPath);
 
-    // 2. A missing file is written with the default values, in this order.
-    if (!QFileInfo(m_configPath).isFile()) {
+    // 2. A file that is there but cannot be read stops the explorer: read
+    // as empty it would lift the root folder restriction without a word.
+    if (const QString fault = configFileFault(m_configPath); !fault.isEmpty()) {
+        RefuseToStart(QStringLiteral("Файл настроек не удаётся прочитать: %1\n%2\n\nПрограмма будет закрыта.")
+                          .arg(fault, m_configPath));
+        return;
+    }
+
+    // 3. A missing file is written with the default values, in this order.
+    if (!QFileInfo::exists(m_configPath)) {
         m_configFile->writeString(kSecurity, kShowFiles, QStringLiteral("1"));
         m_configFile->writeString(kSecurity, kShowHiddenObjects, QStringLiteral("1"));
         m_configFile->writeString(kSecurity, kAccesedPath, QString());
         m_configFile->writeString(kPersonalization, kClubName, kDefaultClubName);
     }
 
-    // 3-4. Only exactly "1" switches an option on: no trimming, no other spellings.
+    // 4. Lines the explorer does not understand are named, and it goes on
+    // with the defaults for them, as profile strings do.
+    WarnAboutUnknownSettings();
+
+    // 5. Only exactly "1" switches an option on: no trimming, no other spellings.
     ShowFilesOn = m_configFile->readString(kSecurity, kShowFiles, QStringLiteral("1")) == QLatin1String("1");
     ShowHiddenOn = m_configFile->readString(kSecurity, kShowHiddenObjects, QStringLiteral("1")) == QLatin1String("1");
+    AllowUnrestrictedOn = m_configFile->readString(kSecurity, kAllowUnrestricted, QString()) == QLatin1String("1");
 
-    // 5. The root folder passes through the hidden memo; its first line counts.
+    // 6. The root folder passes through the hidden memo; its first line counts.
     Memo1->setPlainText(m_configFile->readString(kSecurity, kAccesedPath, QString()));
     RootPath = Memo1->toPlainText().isEmpty() ? QString() : Memo1->document()->firstBlock().text();
 
-    // 6. A root that does not exist cannot be enforced: stop before any of
+    // 7. A root that does not exist cannot be enforced: stop before any of
     // the namespace is shown.
     if (!RootPath.isEmpty() && !FolderExists(RootPath)) {
-        platform::MessageBox::error(
-            this, QStringLiteral("Zavel Explorer"),
-            QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
-                           "Программа будет закрыта.")
-                .arg(RootPath));
-        if (auto* app = platform::Application::instance())
-            app->terminate(1);
+        RefuseToStart(QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
+                                     "Программа будет закрыта.")
+                          .arg(RootPath));
         return;
     }
 
-    // 7. The panes.
+    // 8. The panes.
     ApplyPaneSettings(ShowFilesOn, ShowHiddenOn, RootPath);
 
-    // 8. The caption.
+    // 9. The caption.
     ClubName = m_configFile->readString(kPersonalization, kClubName, kDefaultClubName);
     setWindowTitle(QStringLiteral("Zavel Explorer - ") + ClubName);
 
-    // 9. Hints reach the status bar from now on.
+    // 10. Hints reach the status bar from now on.
     if (auto* app = platform::Application::instance())
         app->setHintHandler([this] { ShowHint(); });
 }

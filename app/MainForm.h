@@ -29,7 +29,13 @@ class IniFile;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    // How the explorer was started. The kiosk session is the visitors'
+    // only program, so it never runs without a root folder unless the
+    // administrator allowed that in so many words (AllowUnrestricted=1).
+    enum class Session { Desktop, Kiosk };
+
     explicit TMainForm(QString configPath, QWidget* parent = nullptr);
+    TMainForm(QString configPath, Session session, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The status bar's one simple panel.
@@ -41,6 +47,7 @@ public:
     bool ShowHiddenOn = true;
     QString RootPath;
     QString ClubName;
+    bool AllowUnrestrictedOn = false; // the kiosk session may run without a root folder
 
     const platform::IniFile* ConfigFile() const { return m_configFile.get(); }
 
@@ -110,11 +117,16 @@ private:
     // it has; nothing when neither has.
     void CommandToFocusedPane(const QString& Command);
     void FormCreate();
+    // Shows why the explorer cannot start and asks the application to end
+    // with a non-zero status before the window appears.
+    void RefuseToStart(const QString& reason);
+    void WarnAboutUnknownSettings();
     void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
     // Pushes down the view button of the style the list shows.
     void ShowListStyle();
 
     QString m_configPath;
+    Session m_session = Session::Desktop;
     std::unique_ptr<platform::IniFile> m_configFile;
 
     QFrame* Panel1 = nullptr;     // toolbar

@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    TMainForm mainForm(configFilePath(commandLine));
+    TMainForm mainForm(configFilePath(commandLine),
+                       commandLine.kiosk ? TMainForm::Session::Kiosk : TMainForm::Session::Desktop);
     if (application.terminated())
         return application.exitCode();
 

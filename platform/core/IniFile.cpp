@@ -123,6 +123,31 @@ QStringList IniFile::readSection(const QString& section) const
     return keys;
 }
 
+QList<IniLine> IniFile::outline() const
+{
+    const QStringList lines = readLines();
+    QList<IniLine> result;
+    result.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const int number = int(i + 1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            result.append({IniLine::Kind::Blank, number, {}});
+        else if (isComment(line))
+            result.append({IniLine::Kind::Comment, number, {}});
+        else if (const auto section = sectionName(line))
+            result.append({IniLine::Kind::Section, number, *section});
+        else if (trimmed.startsWith(u'['))
+            result.append({IniLine::Kind::BrokenSection, number, trimmed});
+        else if (const auto key = keyOf(line))
+            result.append({IniLine::Kind::Key, number, *key});
+        else
+            result.append({IniLine::Kind::Other, number, trimmed});
+    }
+    return result;
+}
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     QStringList lines = readLines();

@@ -24,6 +24,21 @@ public:
 // and comment lines (';' or '#') are skipped; a missing file, section or
 // key gives the default. Text is UTF-8, or CP1251 when it is not valid
 // UTF-8. Writing always stores UTF-8 with '\n' line ends.
+// One line of a profile file as the reading rules see it.
+struct IniLine {
+    enum class Kind {
+        Blank,
+        Comment,
+        Section,       // "[name]"; anything after the ']' is ignored
+        BrokenSection, // starts with '[' but has no ']': no section starts here
+        Key,           // "key=value"
+        Other,         // any other text: skipped
+    };
+    Kind kind;
+    int number;   // 1 for the first line
+    QString name; // the section's or key's name; the trimmed line for BrokenSection and Other
+};
+
 class IniFile {
 public:
     explicit IniFile(QString fileName);
@@ -36,6 +51,11 @@ public:
 
     bool sectionExists(const QString& section) const;
     QStringList readSection(const QString& section) const; // the section's key names, in file order
+
+    // Every line of the file, classified by the reading rules above, so a
+    // caller can tell which lines mean nothing to it. Empty for a file that
+    // cannot be read.
+    QList<IniLine> outline() const;
 
 private:
     QStringList readLines() const;

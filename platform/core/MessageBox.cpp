@@ -72,6 +72,11 @@ void MessageBox::information(QWidget* parent, const QString& title, const QStrin
     show(parent, {Kind::Information, title, text, false});
 }
 
+void MessageBox::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    show(parent, {Kind::Warning, title, text, false});
+}
+
 void MessageBox::error(QWidget* parent, const QString& title, const QString& text)
 {
     show(parent, {Kind::Error, title, text, false});

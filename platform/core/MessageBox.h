@@ -27,6 +27,7 @@ public:
     using Presenter = std::function<Button(const Request&)>;
 
     static void information(QWidget* parent, const QString& title, const QString& text);
+    static void warning(QWidget* parent, const QString& title, const QString& text);
     static void error(QWidget* parent, const QString& title, const QString& text);
     static bool question(QWidget* parent, const QString& title, const QString& text); // true on Yes
 

@@ -43,6 +43,18 @@ TEST(CommandLine, FullScreenOnlyWhenAsked)
     EXPECT_TRUE(kiosk.configPath.isEmpty());
 }
 
+TEST(CommandLine, KioskSessionCoversTheScreenToo)
+{
+    EXPECT_FALSE(parseCommandLine({"x"}).kiosk);
+    EXPECT_FALSE(parseCommandLine({"x", "--fullscreen"}).kiosk); // full screen alone is no kiosk
+    EXPECT_FALSE(parseCommandLine({"x", "--config", "--kiosk"}).kiosk); // a file of that name
+    const CommandLine kiosk = parseCommandLine({"x", "--kiosk", "--config=/etc/c.ini"});
+    EXPECT_TRUE(kiosk.valid);
+    EXPECT_TRUE(kiosk.kiosk);
+    EXPECT_TRUE(kiosk.fullScreen);
+    EXPECT_EQ(kiosk.configPath, QStringLiteral("/etc/c.ini"));
+}
+
 // Both places in a temporary tree: "program/" holds the executable's
 // folder, "etc/" the installed configuration.
 class ConfigLookup : public ::testing::Test {
@@ -91,16 +103,31 @@ TEST_F(ConfigLookup, AFolderNamedConfigIniIsNoFile)
     EXPECT_EQ(lookUp(), locations.installed);
 }
 
-TEST_F(ConfigLookup, UnreadableInstalledFileCountsAsMissing)
+TEST_F(ConfigLookup, UnreadableInstalledFileIsStillTheOneChosen)
 {
-    // Root reads every file; the visitor's account is what matters.
+    // Root reads every file; the visitor's account is what matters. Taken
+    // for missing, the file would give way to an unrestricted one written
+    // beside the executable; chosen, start-up refuses it by name.
     if (runningAsRoot()) {
-        EXPECT_EQ(runSelfUnprivileged(QStringLiteral("ConfigLookup.UnreadableInstalledFileCountsAsMissing")), 0);
+        EXPECT_EQ(runSelfUnprivileged(QStringLiteral("ConfigLookup.UnreadableInstalledFileIsStillTheOneChosen")), 0);
         return;
     }
     const QString installed = tree.file(QStringLiteral("etc/zavel-explorer/config.ini"), "[Security]\n");
     ASSERT_EQ(::chmod(QFile::encodeName(installed).constData(), 0200), 0);
-    EXPECT_EQ(lookUp(), locations.besideExecutable);
+    EXPECT_EQ(lookUp(), locations.installed);
+
+    // The same when the folder holding it may not be looked into.
+    const QString folder = tree.path(QStringLiteral("etc/zavel-explorer"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    EXPECT_EQ(lookUp(), locations.installed);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+TEST_F(ConfigLookup, AFolderInstalledAsTheFileIsStillTheOneChosen)
+{
+    tree.folder(QStringLiteral("program"));
+    tree.folder(QStringLiteral("etc/zavel-explorer/config.ini"));
+    EXPECT_EQ(lookUp(), locations.installed);
 }
 
 } // namespace

@@ -42,9 +42,23 @@ protected:
         app->clearTerminationRequest();
     }
 
-    std::unique_ptr<TMainForm> start(const QString& configPath)
+    std::unique_ptr<TMainForm> start(const QString& configPath, TMainForm::Session session = TMainForm::Session::Desktop)
     {
-        return std::make_unique<TMainForm>(configPath);
+        return std::make_unique<TMainForm>(configPath, session);
+    }
+
+    // The form ended start-up before its window could appear, with one
+    // error box whose text holds every piece of `expected`.
+    void expectRefused(const TMainForm& form, const QStringList& expected) const
+    {
+        ASSERT_FALSE(messages.empty());
+        const platform::MessageBox::Request& last = messages.back();
+        EXPECT_EQ(last.kind, platform::MessageBox::Kind::Error);
+        for (const QString& piece : expected)
+            EXPECT_TRUE(last.text.contains(piece)) << last.text.toStdString();
+        EXPECT_TRUE(platform::Application::instance()->terminated());
+        EXPECT_NE(platform::Application::instance()->exitCode(), 0);
+        EXPECT_FALSE(form.isVisible());
     }
 
     NamespaceTree world;
@@ -76,9 +90,14 @@ TEST_F(StartUp, PackagedFileHoldsWhatAMissingFileIsWrittenWith)
 {
     const QString config = tree.path(QStringLiteral("config.ini"));
     start(config);
-    const QByteArray packaged = readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG));
-    ASSERT_FALSE(packaged.isEmpty());
-    EXPECT_EQ(packaged, readAll(config));
+    // The packaged file explains itself in comment lines first; its
+    // settings are exactly the written ones, line for line.
+    QList<QByteArray> packagedLines = readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG)).split('\n');
+    ASSERT_FALSE(packagedLines.isEmpty());
+    ASSERT_TRUE(packagedLines.first().startsWith(';'));
+    while (!packagedLines.isEmpty() && packagedLines.first().startsWith(';'))
+        packagedLines.removeFirst();
+    EXPECT_EQ(packagedLines.join('\n'), readAll(config));
 }
 
 TEST_F(StartUp, ExistingFileIsNeverRewrittenEvenWithKeysMissing)
@@ -243,6 +262,160 @@ TEST_F(StartUp, WindowHasDesignSizeAndHiddenMemo)
     auto* memo = form->findChild<QWidget*>(QStringLiteral("Memo1"));
     ASSERT_NE(memo, nullptr);
     EXPECT_FALSE(memo->isVisibleTo(form.get()));
+}
+
+TEST_F(StartUp, AFolderGivenAsTheFileStopsTheExplorer)
+{
+    const QString config = tree.folder(QStringLiteral("config.ini"));
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    expectRefused(*form, {config, QStringLiteral("это папка, а не файл")});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer ")); // nothing after the check ran
+}
+
+TEST_F(StartUp, AFileTheVisitorCannotReadStopsTheExplorerAsAnOrdinaryUser)
+{
+    // Root reads every file; the visitor's account is what matters.
+    if (runningAsRoot()) {
+        EXPECT_EQ(runSelfUnprivileged(QStringLiteral("StartUp.AFileTheVisitorCannotReadStopsTheExplorerAsAnOrdinaryUser")), 0);
+        return;
+    }
+    const QByteArray content = "[Security]\nAccesedPath=" + tree.folder(QStringLiteral("games")).toUtf8() + "\n";
+    const QString config = tree.file(QStringLiteral("config.ini"), content);
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0200), 0);
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    expectRefused(*form, {config, QStringLiteral("нет прав на чтение файла")});
+    ::chmod(QFile::encodeName(config).constData(), 0600);
+    EXPECT_EQ(readAll(config), content); // never rewritten with the defaults
+}
+
+struct UnknownSettingCase {
+    const char* name;
+    QByteArray content; // %ROOT% stands for an existing folder
+    QString warning;
+};
+
+class UnknownSetting : public StartUp, public ::testing::WithParamInterface<UnknownSettingCase> {};
+
+// One warning box names the line, and start-up goes on with the defaults
+// for it: here the root folder is not set, so every folder is reachable.
+TEST_P(UnknownSetting, IsNamedAndStartUpGoesOnWithTheDefault)
+{
+    const UnknownSettingCase& c = GetParam();
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    const QString config = tree.file(QStringLiteral("config.ini"), QByteArray(c.content).replace("%ROOT%", root));
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, platform::MessageBox::Kind::Warning);
+    EXPECT_TRUE(messages[0].text.contains(config)) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(c.warning)) << messages[0].text.toStdString();
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+    EXPECT_TRUE(form->RootPath.isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer - Клуб"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownSetting,
+    ::testing::Values(
+        UnknownSettingCase{"sectionMain", "[Main]\nAccesedPath=%ROOT%\n", QStringLiteral("неизвестный раздел [Main]")},
+        UnknownSettingCase{"keyAccessedPath", "[Security]\nAccessedPath=%ROOT%\n",
+                           QStringLiteral("строка 2: неизвестный ключ AccessedPath в разделе [Security]")},
+        UnknownSettingCase{"headerWithoutBracket", "[Security\nAccesedPath=%ROOT%\n",
+                           QStringLiteral("строка 1: заголовок раздела без закрывающей скобки: [Security")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, AllUnknownLinesShareOneWarningAndKnownOnesStillCount)
+{
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    const QString config = tree.file(QStringLiteral("config.ini"),
+                                     "[security]\nACCESEDPATH=" + root + "\nShowFile=0\n[Main]\nx=1\n");
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("строка 3: неизвестный ключ ShowFile в разделе [security]")));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("строка 4: неизвестный раздел [Main]")));
+    EXPECT_EQ(form->RootPath, QString::fromUtf8(root)); // names match without regard to case
+    EXPECT_TRUE(form->ShowFilesOn);
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+}
+
+struct KioskCase {
+    const char* name;
+    QByteArray security; // the [Security] section's keys; %ROOT% is an existing folder
+    bool starts;
+};
+
+class KioskSession : public StartUp, public ::testing::WithParamInterface<KioskCase> {};
+
+TEST_P(KioskSession, RunsOnlyWithARootFolderOrAnExplicitAllowance)
+{
+    const KioskCase& c = GetParam();
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    const QString config =
+        tree.file(QStringLiteral("config.ini"), "[Security]\n" + QByteArray(c.security).replace("%ROOT%", root));
+    auto form = start(config, TMainForm::Session::Kiosk);
+    if (c.starts) {
+        EXPECT_TRUE(messages.empty());
+        EXPECT_FALSE(platform::Application::instance()->terminated());
+    } else {
+        ASSERT_EQ(messages.size(), 1u);
+        expectRefused(*form, {config, QStringLiteral("AllowUnrestricted=1")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KioskSession,
+    ::testing::Values(KioskCase{"withRoot", "AccesedPath=%ROOT%\n", true},
+                      KioskCase{"emptyRoot", "AccesedPath=\n", false},
+                      KioskCase{"noRootKey", "ShowFiles=1\n", false},
+                      KioskCase{"allowedInWords", "AccesedPath=\nAllowUnrestricted=1\n", true},
+                      KioskCase{"allowanceNotExactlyOne", "AccesedPath=\nAllowUnrestricted=yes\n", false},
+                      KioskCase{"allowanceOff", "AllowUnrestricted=0\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, KioskWithAMisspeltRootKeyWarnsAndIsRefused)
+{
+    const QString config = tree.file(QStringLiteral("config.ini"),
+                                     "[Security]\nAccessedPath=" + tree.folder(QStringLiteral("games")).toUtf8() + "\n");
+    auto form = start(config, TMainForm::Session::Kiosk);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].kind, platform::MessageBox::Kind::Warning);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("AccessedPath")));
+    expectRefused(*form, {config});
+}
+
+TEST_F(StartUp, KioskWithAMissingFileWritesTheDefaultsAndIsRefused)
+{
+    const QString config = tree.path(QStringLiteral("config.ini"));
+    auto form = start(config, TMainForm::Session::Kiosk);
+    EXPECT_TRUE(QFile::exists(config));
+    ASSERT_EQ(messages.size(), 1u);
+    expectRefused(*form, {config});
+}
+
+TEST_F(StartUp, KioskWhoseDefaultsCannotBeWrittenIsRefused)
+{
+    const QString config = tree.file(QStringLiteral("blocker"), "x") + QStringLiteral("/config.ini");
+    auto form = start(config, TMainForm::Session::Kiosk);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Unable to write to ") + config);
+    expectRefused(*form, {config});
+}
+
+TEST_F(StartUp, DesktopRunWithoutARootFolderStartsAsBefore)
+{
+    const QString config = tree.file(QStringLiteral("config.ini"), "[Security]\nAccesedPath=\n");
+    auto form = start(config);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+}
+
+TEST_F(StartUp, ThePackagedFileAsItIsKeepsTheKioskSessionClosed)
+{
+    const QString config = tree.file(QStringLiteral("config.ini"), readAll(QStringLiteral(ZAVEL_PACKAGED_CONFIG)));
+    auto form = start(config, TMainForm::Session::Kiosk);
+    ASSERT_EQ(messages.size(), 1u); // no warning: every line of it is understood
+    expectRefused(*form, {config, QStringLiteral("AllowUnrestricted=1")});
 }
 
 } // namespace

@@ -39,9 +39,13 @@ for file in etc/zavel-explorer/config.ini \
   [ -f "$root/$file" ] || fail "$file is missing"
 done
 
-# The installed configuration is what the explorer writes when it finds none.
+# The installed configuration is what the explorer writes when it finds
+# none, after comment lines that tell the administrator the kiosk
+# session's rule.
 expected=$'[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=\n[Personalization]\nClubName=Клуб'
-[ "$(cat "$root/etc/zavel-explorer/config.ini")" = "$expected" ] || fail "config.ini differs from the defaults"
+installed_config="$root/etc/zavel-explorer/config.ini"
+[ "$(sed '/^;/d' "$installed_config")" = "$expected" ] || fail "config.ini differs from the defaults"
+grep -q '^;.*AllowUnrestricted=1' "$installed_config" || fail "config.ini does not explain AllowUnrestricted=1"
 
 session="$root/usr/share/xsessions/zavel-explorer-kiosk.desktop"
 grep -qx 'Name=Zavel Explorer (клуб)' "$session" || fail "the session's name"

@@ -5,7 +5,9 @@
 #    with the configured root and club name, and the session ends (status 0)
 #    when the explorer's window is closed;
 #  - with a root folder that does not exist the session ends with a
-#    non-zero status after naming the path, instead of leaving a blank screen.
+#    non-zero status after naming the path, instead of leaving a blank screen;
+#  - with no root folder (the packaged file as it is) the session ends the
+#    same way, unless AllowUnrestricted=1 says visitors may go anywhere.
 #   package_kiosk_session.sh PACKAGE.deb WORK-DIR CLOSE-WINDOW
 set -euo pipefail
 deb="$1"
@@ -95,4 +97,13 @@ wait_for_session_end
 [ "$status" -ne 0 ] || fail "the session ended with status 0 although its root is missing"
 grep -qF "$missing" "$work/session.err" || fail "the message does not name the path"
 if xwininfo -root -tree | grep -qF "\"$title\""; then fail "a window was left on the screen"; fi
+
+# No root folder: the packaged file as installed keeps the session closed.
+cp "$root/etc/zavel-explorer/config.ini" "$root/usr/bin/config.ini"
+start_session
+wait_for_session_end
+[ "$status" -ne 0 ] || fail "the session ended with status 0 although no root folder is set"
+grep -qF "AllowUnrestricted=1" "$work/session.err" || fail "the message does not tell how to allow it"
+if xwininfo -root -tree | grep -qF "\"Zavel Explorer - "; then fail "a window was left on the screen"; fi
+
 echo "the kiosk session shows the explorer over the whole screen and ends with it"

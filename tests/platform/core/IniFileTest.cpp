@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -117,6 +120,38 @@ TEST(IniFile, ReadSectionListsKeysInOrder)
     TempTree tree;
     platform::IniFile ini(tree.file(QStringLiteral("c.ini"), "[S]\nb=1\na=2\nnoise\n[T]\nc=3\n"));
     EXPECT_EQ(ini.readSection(QStringLiteral("s")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+}
+
+TEST(IniFile, OutlineClassifiesEveryLineAsTheReaderSeesIt)
+{
+    TempTree tree;
+    platform::IniFile ini(tree.file(QStringLiteral("c.ini"),
+                                    "; note\r\n\n [ Security ] tail\nShowFiles = 1\n[Security\nAccesedPath /x\n# x=y\n=v\n"));
+    using Kind = platform::IniLine::Kind;
+    const QList<platform::IniLine> lines = ini.outline();
+    const std::vector<std::tuple<Kind, int, QString>> expected{
+        {Kind::Comment, 1, {}},
+        {Kind::Blank, 2, {}},
+        {Kind::Section, 3, QStringLiteral("Security")},
+        {Kind::Key, 4, QStringLiteral("ShowFiles")},
+        {Kind::BrokenSection, 5, QStringLiteral("[Security")},
+        {Kind::Other, 6, QStringLiteral("AccesedPath /x")},
+        {Kind::Comment, 7, {}},
+        {Kind::Key, 8, QString()},
+    };
+    ASSERT_EQ(size_t(lines.size()), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[qsizetype(i)].kind, std::get<0>(expected[i]));
+        EXPECT_EQ(lines[qsizetype(i)].number, std::get<1>(expected[i]));
+        EXPECT_EQ(lines[qsizetype(i)].name, std::get<2>(expected[i]));
+    }
+}
+
+TEST(IniFile, OutlineOfAMissingFileIsEmpty)
+{
+    TempTree tree;
+    EXPECT_TRUE(platform::IniFile(tree.path(QStringLiteral("none.ini"))).outline().isEmpty());
 }
 
 } // namespace
