@@ -483,7 +483,9 @@ QString renameFailure(platform::HRESULT hr, const QString& newName)
     case platform::E_ALREADY_EXISTS: return QStringLiteral("объект с именем «%1» уже есть в этой папке").arg(newName);
     case platform::E_NAME_TOO_LONG: return QStringLiteral("имя слишком длинное");
     case platform::E_INVALID_NAME: {
-        const QString reason = platform::filenames::invalidNameReason(QFile::encodeName(newName));
+        QString reason = platform::filenames::invalidNameReason(QFile::encodeName(newName));
+        if (reason.endsWith(u'.'))
+            reason.chop(1); // a clause of the message, which ends in its own period
         return reason.isEmpty() ? QStringLiteral("такое имя недопустимо") : reason;
     }
     case platform::E_ACCESS_DENIED: return QStringLiteral("нет прав на переименование");

@@ -335,6 +335,8 @@ TEST_F(ScoutVerbs, RenamesAreAnnouncedAndRefusalsSayWhy)
         scout.RenameObject(name);
         EXPECT_EQ(name, QStringLiteral("file.txt"));
         EXPECT_TRUE(scout.RenameError().startsWith(QStringLiteral("Не удалось переименовать «file.txt»")));
+        EXPECT_TRUE(scout.RenameError().endsWith(u'.'));
+        EXPECT_FALSE(scout.RenameError().endsWith(QStringLiteral(".."))) << scout.RenameError().toStdString();
         EXPECT_TRUE(exists(QStringLiteral("vol/sub/file.txt")));
     }
     EXPECT_EQ(QFile(path(QStringLiteral("vol/sub/b.txt"))).size(), 1); // never replaced
