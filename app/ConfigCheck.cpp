@@ -51,10 +51,6 @@ QString onLine(int number, const QString& text)
     return QStringLiteral("строка %1: %2").arg(number).arg(text);
 }
 
-} // namespace
-
-namespace {
-
 // stat() of `path`; errno tells why when it fails.
 bool statOf(const QString& path, struct stat& status)
 {

@@ -6,7 +6,7 @@
 #            window opens all the same (in a real X server, Xvfb).
 # The kiosk session (--kiosk) is refused without a root folder unless
 # AllowUnrestricted=1 says so.
-#   config_faults_check.sh EXPLORER WORK-DIR
+#   under_xvfb.sh config_faults_check.sh EXPLORER WORK-DIR
 set -euo pipefail
 explorer="$1"
 work="$2"
@@ -62,18 +62,13 @@ printf '[Security]\nAccesedPath=\nAllowUnrestricted=yes\n' >"$work/kiosk-not-one
 refused kiosk-allowance-not-exactly-one "AllowUnrestricted=1" "$explorer" --kiosk --config "$work/kiosk-not-one.ini"
 
 # --- started: a window titled with the club's name appears ---
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+# (in the X server under_xvfb.sh started for this script)
 explorer_pid=""
 cleanup() {
   [ -n "$explorer_pid" ] && kill "$explorer_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+xdpyinfo >/dev/null 2>&1 || { echo "no X server: run under under_xvfb.sh" >&2; exit 1; }
 
 # started NAME EXPECTED-WARNING-OR-EMPTY CONTENT [ARGUMENT...]
 started() {

@@ -218,9 +218,19 @@ protected:
                                      + ask([&] { return form->ShellList->Path(); }).toStdString() + ")");
         return where;
     }
-    QPoint onWidget(QWidget* widget, QPoint at = {-1, -1}) const
+    // A point `inset` pixels above the bottom of the list's viewport: at its
+    // right (the background beside the few items of a folder) or its middle.
+    QPoint onListViewport(int inset, bool right = true) const
     {
-        return ask([&] { return widget->mapToGlobal(at.x() < 0 ? widget->rect().center() : at); });
+        return ask([&] {
+            QWidget* viewport = form->ShellList->activeView()->viewport();
+            const int x = right ? viewport->width() - inset : viewport->width() / 2;
+            return viewport->mapToGlobal(QPoint(x, viewport->height() - inset));
+        });
+    }
+    QPoint onWidget(QWidget* widget) const
+    {
+        return ask([&] { return widget->mapToGlobal(widget->rect().center()); });
     }
 
     static void click(XTestInput& hand, QPoint at, int button = kLeft)
@@ -427,9 +437,7 @@ TEST_F(RealInput, HoldingStillNearTheBottomOfALongListScrollsIt)
     bar->setValue(0);
     int scrolled = 0;
     drive([&](XTestInput& hand) {
-        const QPoint bottom = onWidget(form->ShellList->activeView()->viewport(),
-                                       ask([&] { return QPoint(form->ShellList->activeView()->viewport()->width() / 2,
-                                                               form->ShellList->activeView()->viewport()->height() - 6); }));
+        const QPoint bottom = onListViewport(6, false);
         dragTo(hand, onTreeNode(QStringLiteral("inbox")), bottom, kLeft, 200ms);
         const int before = ask([&] { return bar->value(); });
         XTestInput::pause(1500ms);
@@ -626,9 +634,7 @@ TEST_F(RealInput, FilesTravelIntactBetweenTheListAndAnotherProgram)
     // And from the other program into the list's background.
     QFile::remove(out);
     drive([&](XTestInput& hand) {
-        const QPoint background = onWidget(form->ShellList->activeView()->viewport(),
-                                           ask([&] { return QPoint(form->ShellList->activeView()->viewport()->width() - 40,
-                                                                   form->ShellList->activeView()->viewport()->height() - 40); }));
+        const QPoint background = onListViewport(40);
         dragTo(hand, QPoint(1140, 190), background, kLeft);
         drop(hand, kLeft);
     });
@@ -647,9 +653,7 @@ TEST_F(RealInput, ADragFromOutsideTheRootIsRefused)
     ASSERT_TRUE(probe.started());
     QTest::qWait(1500);
     drive([&](XTestInput& hand) {
-        const QPoint background = onWidget(form->ShellList->activeView()->viewport(),
-                                           ask([&] { return QPoint(form->ShellList->activeView()->viewport()->width() - 40,
-                                                                   form->ShellList->activeView()->viewport()->height() - 40); }));
+        const QPoint background = onListViewport(40);
         dragTo(hand, QPoint(1140, 190), background, kLeft);
         drop(hand, kLeft);
         dragTo(hand, QPoint(1140, 190), onTreeNode(QStringLiteral("inbox")), kLeft);

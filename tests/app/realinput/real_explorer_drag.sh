@@ -3,7 +3,7 @@
 # its own X server, the mouse moved by xdotool (XTest). The first icon of
 # the list's default view is pressed and dragged into another program's
 # window, which must receive the folder's path.
-#   real_explorer_drag.sh EXPLORER DROP_PROBE WORK_DIR
+#   under_xvfb.sh real_explorer_drag.sh EXPLORER DROP_PROBE WORK_DIR
 set -euo pipefail
 explorer="$1"
 probe="$2"
@@ -12,21 +12,16 @@ rm -rf "$work"; mkdir -p "$work/root/inbox"
 echo x > "$work/root/plain.txt"
 printf '[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=%s\n' "$work/root" > "$work/config.ini"
 
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "no X server: run under under_xvfb.sh"; exit 1; }
 
 QT_QPA_PLATFORM=xcb "$explorer" --config "$work/config.ini" >"$work/explorer.log" 2>&1 &
 pids+=($!)
-QT_QPA_PLATFORM=xcb "$probe" "$work/probe.out" 900 100 400 400 >"$work/probe.log" 2>&1 &
+QT_QPA_PLATFORM=xcb "$probe" "$work/probe.out" 900 100 370 400 >"$work/probe.log" 2>&1 &
 pids+=($!)
 
 window=""
