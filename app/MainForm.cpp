@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ConfigCheck.h"
+#include "app/RootGuard.h"
 
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
@@ -101,6 +102,13 @@ void TMainForm::WarnAboutUnknownSettings()
 
 TMainForm::~TMainForm()
 {
+    // The panes outlive this destructor's body (QWidget deletes them
+    // afterwards) and may still report a selection; nothing of this window
+    // may answer then.
+    for (QObject* pane : {static_cast<QObject*>(ShellList), static_cast<QObject*>(ShellTree)}) {
+        if (pane)
+            disconnect(pane, nullptr, this, nullptr);
+    }
     if (auto* app = platform::Application::instance())
         app->setHintHandler({});
 }
@@ -239,9 +247,17 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
     ShellList->SetShowOptions(showHiddenOn ? (ShellList->ShowOptions() | hidden)
                                            : TZibShellShowOptions(ShellList->ShowOptions() & ~hidden));
     if (!rootPath.isEmpty()) {
-        // Pastes and drops take nothing from outside the root (see RootEdge).
-        if (ShellEngine* engine = ShellEngine::current())
-            engine->verbEnvironment().allowedRoot = platform::filenames::resolvedPath(QFile::encodeName(rootPath));
+        // Pastes and drops take nothing from outside the root (see RootEdge),
+        // and nothing runs while another folder stands in its place.
+        const QByteArray rootBytes = QFile::encodeName(rootPath);
+        const platform::RootPin pin = platform::RootPin::take(rootBytes);
+        if (ShellEngine* engine = ShellEngine::current()) {
+            engine->verbEnvironment().allowedRoot = platform::filenames::resolvedPath(rootBytes);
+            engine->verbEnvironment().rootPin = pin;
+        }
+        m_rootGuard = new RootGuard(pin, this);
+        connect(m_rootGuard, &RootGuard::lost, this, [this] { ShowRootLost(true); });
+        connect(m_rootGuard, &RootGuard::returned, this, [this] { ShowRootLost(false); });
         ShellTree->SetRootedAtFileSystemFolder(rootPath);
         ZibShellLink->OnChange = [this](TZibShellLink*) { KeepListInRoot(); };
     }
@@ -262,6 +278,48 @@ void TMainForm::KeepListInRoot()
     FKeepingRoot = true;
     const auto clear = qScopeGuard([this] { FKeepingRoot = false; });
     ShellList->SetPath(root);
+}
+
+bool TMainForm::RootAvailable()
+{
+    if (!m_rootGuard || m_rootGuard->check())
+        return true;
+    platform::MessageBox::error(this, QStringLiteral("Папка недоступна"), m_rootGuard->pin().unavailableMessage());
+    return false;
+}
+
+void TMainForm::ShowRootLost(bool lost)
+{
+    if (!m_treeRootLost) {
+        const auto notice = [this](QWidget* place) {
+            auto* label = new QLabel(place);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignCenter);
+            label->setMargin(12);
+            label->setText(m_rootGuard->pin().unavailableMessage());
+            place->layout()->addWidget(label);
+            return label;
+        };
+        m_treeRootLost = notice(Panel2);
+        m_treeRootLost->setObjectName(QStringLiteral("TreeRootLost"));
+        m_listRootLost = notice(ListPlace);
+        m_listRootLost->setObjectName(QStringLiteral("ListRootLost"));
+    }
+    // The panes hide what they showed: it may no longer be what lies at the
+    // root's path, and nothing in them can be used until the folder is back.
+    ShellTree->setVisible(!lost);
+    ShellList->setVisible(!lost);
+    m_treeRootLost->setVisible(lost);
+    m_listRootLost->setVisible(lost);
+    if (lost) {
+        setStatusText(QStringLiteral("Папка недоступна."));
+        return;
+    }
+    // Read afresh from the top: whatever was announced while the folder
+    // was away (its rename, say) is not what the panes must show.
+    ShellTree->SetRootedAtFileSystemFolder(RootPath);
+    ShellList->SetPath(AddBackslash(RootPath));
+    setStatusText(QString());
 }
 
 void TMainForm::LargeIconsButtonClick(QObject* Sender)

@@ -13,6 +13,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
+class RootGuard;
 class TZibShellLink;
 class TZibShellList;
 class TZibShellTree;
@@ -61,6 +62,11 @@ public:
     // The link's OnChange while a root folder is configured: brings the
     // list back to the root whenever it shows a folder outside it.
     void KeepListInRoot();
+    // Whether the root folder found at start is still in its place (always
+    // without a root); when not, says so and the command is not run.
+    bool RootAvailable();
+    // Null without a root folder.
+    RootGuard* RootWatch() const { return m_rootGuard; }
 
     // File commands of the toolbar and the popup menu.
     void ParentButtonClick();
@@ -122,6 +128,9 @@ private:
     void RefuseToStart(const QString& reason);
     void WarnAboutUnknownSettings();
     void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
+    // While the root is lost both panes give way to a notice; when it is
+    // back they show it afresh.
+    void ShowRootLost(bool lost);
     // Pushes down the view button of the style the list shows.
     void ShowListStyle();
 
@@ -134,6 +143,9 @@ private:
     QSplitter* Splitter1 = nullptr;
     QWidget* ListPlace = nullptr; // holds the item list
     bool FKeepingRoot = false;
+    RootGuard* m_rootGuard = nullptr;
+    QLabel* m_treeRootLost = nullptr;
+    QLabel* m_listRootLost = nullptr;
     QLabel* StatusBarText = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 };

@@ -22,6 +22,8 @@ bool hasFocusWithin(const QWidget* pane)
 
 void TMainForm::CommandToFocusedPane(const QString& Command)
 {
+    if (!RootAvailable())
+        return;
     // The focus is read once: a verb's dialogs may leave it in the other
     // pane, which must not run the command a second time.
     const bool toList = hasFocusWithin(ShellList);
@@ -35,7 +37,8 @@ void TMainForm::CommandToFocusedPane(const QString& Command)
 void TMainForm::ParentButtonClick()
 {
     // The tree never selects above its top-level node: the root holds.
-    ShellTree->GoUp();
+    if (RootAvailable())
+        ShellTree->GoUp();
 }
 
 void TMainForm::CutButtonClick()
@@ -66,7 +69,8 @@ void TMainForm::RenameButtonClick()
 void TMainForm::NewFolderButtonClick()
 {
     // Always in the list's folder, whichever pane has the focus.
-    ShellList->CreateNewFolder(QStringLiteral("Новая папка"), true);
+    if (RootAvailable())
+        ShellList->CreateNewFolder(QStringLiteral("Новая папка"), true);
 }
 
 void TMainForm::ConnectFileCommands()

@@ -500,7 +500,9 @@ void TShellScout::RenameObject(QString& NewName)
 {
     const platform::WaitCursor hourglass;
     FRenameError.clear();
-    if (FShellFolder && FObjectIDList) {
+    if (const platform::RootPin& root = VerbEnvironmentFor(nullptr).rootPin; !root.holds()) {
+        FRenameError = root.unavailableMessage();
+    } else if (FShellFolder && FObjectIDList) {
         const QString oldName = GetDisplayName();
         QByteArray oldPath;
         FShellFolder->contentPathOf(FObjectIDList.get(), oldPath);

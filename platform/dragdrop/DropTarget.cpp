@@ -175,6 +175,13 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
     const unsigned allowed = effect;
     m_allowed = allowed;
     const unsigned buttons = m_lastKeyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    if (!m_environment.rootPin.holds()) {
+        MessageBox::error(m_environment.owner.data(), QStringLiteral("Перетаскивание"),
+                          m_environment.rootPin.unavailableMessage());
+        dragLeave();
+        effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
     if (!readSources(data)) {
         if (!m_outsideRoot.isEmpty())
             MessageBox::error(m_environment.owner.data(), QStringLiteral("Перетаскивание"), outsideRootMessage(m_outsideRoot));
@@ -224,6 +231,7 @@ unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
         request.kind = FileOperationKind::Copy;
     }
     request.sources = sources;
+    request.allowedRoot = m_environment.allowedRoot;
     if (sources.isEmpty())
         return DROPEFFECT_NONE;
     DialogRunOptions options;

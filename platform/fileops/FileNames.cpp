@@ -145,6 +145,31 @@ bool liesBelow(const QByteArray& path, const QByteArray& root)
         && isSameOrInside(place, root);
 }
 
+QByteArray linkDestination(const QByteArray& folder, const QByteArray& text)
+{
+    QByteArray reached = text.startsWith('/') ? QByteArray("/") : resolvedPath(folder);
+    if (reached.isEmpty())
+        reached = withoutTrailingSlash(folder);
+    bool real = true; // `reached` exists with every link in it resolved
+    for (const QByteArray& part : text.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            reached = parentPath(reached);
+            continue;
+        }
+        reached = join(reached, part);
+        if (real) {
+            const QByteArray resolved = resolvedPath(reached);
+            if (resolved.isEmpty())
+                real = false;
+            else
+                reached = resolved;
+        }
+    }
+    return reached;
+}
+
 QString displayName(const QByteArray& pathOrName)
 {
     return QString::fromUtf8(pathOrName);

@@ -50,6 +50,11 @@ QByteArray canonicalPlace(const QByteArray& path);
 // taken away or copied into itself; a link inside the root counts as
 // inside wherever it leads (the link is what is moved or copied).
 bool liesBelow(const QByteArray& path, const QByteArray& root);
+// Where a symbolic link whose text is `text` leads when it lies in
+// `folder`: the links met on the way resolved as far as the path exists,
+// the rest taken by name ("." dropped, ".." one folder up). An absolute
+// text does not depend on `folder`.
+QByteArray linkDestination(const QByteArray& folder, const QByteArray& text);
 
 // The name for messages: decoded as UTF-8 where it is valid, the other bytes
 // shown as replacement characters.

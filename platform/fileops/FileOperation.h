@@ -30,6 +30,10 @@ struct FileOperationRequest {
     QList<QByteArray> sources;
     QByteArray destination;
     QByteArray newName; // Rename, NewFolder
+    // The administrator's root, resolved; empty: none. A copied or moved
+    // shortcut with a relative text that would lead outside it from its
+    // new place is written to lead where it led before, by its absolute path.
+    QByteArray allowedRoot;
 };
 
 enum class FileOperationOutcome {

@@ -588,8 +588,10 @@ FileOperationEngine::Step FileOperationEngine::buildAt(const QByteArray& source,
     } else if (S_ISLNK(info.st_mode)) {
         QByteArray linkTarget;
         step = attempt([&] { return m_fs.readLink(source, linkTarget); }, source, verbFor(source));
-        if (step == Step::Ok)
+        if (step == Step::Ok) {
+            linkTarget = linkTextAt(source, linkTarget, path);
             step = attempt([&] { return m_fs.makeSymlink(linkTarget, path); }, source, verbFor(source));
+        }
         if (step == Step::Ok)
             m_fs.setPathTimes(path, times);
         finishItem();
@@ -611,6 +613,33 @@ FileOperationEngine::Step FileOperationEngine::buildAt(const QByteArray& source,
     if (step == Step::Ok)
         copied.append(source);
     return step;
+}
+
+QByteArray FileOperationEngine::linkTextAt(const QByteArray& source, const QByteArray& text,
+                                           const QByteArray& path) const
+{
+    const QByteArray& root = m_request.allowedRoot;
+    if (root.isEmpty() || text.isEmpty() || text.startsWith('/'))
+        return text;
+    if (isSameOrInside(filenames::linkDestination(parentPath(path), text), root))
+        return text;
+    return filenames::linkDestination(parentPath(source), text);
+}
+
+void FileOperationEngine::keepMovedLinkInside(const QByteArray& source, const QByteArray& path)
+{
+    QByteArray text;
+    if (m_fs.readLink(path, text) != 0)
+        return;
+    const QByteArray kept = linkTextAt(source, text, path);
+    if (kept == text)
+        return;
+    const QByteArray temporary = temporaryPath(parentPath(path));
+    if (m_fs.makeSymlink(kept, temporary) != 0 || m_fs.rename(temporary, path) != 0) {
+        removeQuietly(temporary);
+        // Left as it was moved; opening it is refused when it leads outside.
+        report(path, QStringLiteral("Ярлык %1 перемещён, но ведёт теперь в другое место.").arg(quoted(path)), false, false);
+    }
 }
 
 FileOperationEngine::Step FileOperationEngine::copyFileData(const QByteArray& source, const struct stat& info,
@@ -765,6 +794,8 @@ FileOperationEngine::Step FileOperationEngine::moveEntry(const QByteArray& sourc
             acrossFileSystems = step == Step::Ok && error == EXDEV;
         }
         if (step == Step::Ok && !acrossFileSystems) {
+            if (S_ISLNK(info.st_mode))
+                keepMovedLinkInside(source, target.path);
             noteWritten(parentPath(source));
             announce(isFolder(info) ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, source, target.path);
             addBytes(0);

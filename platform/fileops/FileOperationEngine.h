@@ -69,6 +69,13 @@ private:
                  CopiedSources& copied);
     Step copyChildren(const QByteArray& sourceFolder, const QByteArray& destFolder, bool merge, CopiedSources& copied);
     Step copyFileData(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile);
+    // The text a copy at `path` of the shortcut `source` (whose text is
+    // `text`) gets: the same, unless it is relative and would lead outside
+    // the request's root from there; then where it led from `source`.
+    QByteArray linkTextAt(const QByteArray& source, const QByteArray& text, const QByteArray& path) const;
+    // After a shortcut was moved from `source` to `path` on one file system:
+    // rewrites its text as linkTextAt says, replacing the link atomically.
+    void keepMovedLinkInside(const QByteArray& source, const QByteArray& path);
     Step place(const QByteArray& temporary, const Target& target, bool isFolder);
     Step removeSources(const CopiedSources& copied);
     Step resolveTarget(const QByteArray& source, const struct stat& info, const QByteArray& destFolder,

@@ -103,6 +103,10 @@ QList<QByteArray> FileVerbs::paths() const
 HRESULT FileVerbs::run(const QString& verb)
 {
     const QString v = verb.toLower();
+    if (!m_environment.rootPin.holds()) {
+        tell(QStringLiteral("Папка недоступна"), m_environment.rootPin.unavailableMessage());
+        return E_FAIL;
+    }
     if (v == u"open")
         return open();
     if (v == u"cut" || v == u"copy")
@@ -128,6 +132,7 @@ HRESULT FileVerbs::perform(FileOperationKind kind, const QList<QByteArray>& sour
     request.kind = kind;
     request.sources = sources;
     request.destination = destination;
+    request.allowedRoot = m_environment.allowedRoot;
     DialogRunOptions options;
     options.changes = m_environment.changes;
     options.fileSystem = m_environment.fileSystem;
@@ -142,6 +147,11 @@ HRESULT FileVerbs::open()
     for (const VerbObject& object : m_objects) {
         // Folders are entered by the program itself, never handed to another one.
         if (object.isFolder || object.path.isEmpty()) {
+            result = E_FAIL;
+            continue;
+        }
+        if (leadsOutsideRoot(m_environment, object.path)) {
+            tell(QStringLiteral("Открытие"), leadsOutsideRootMessage(object.displayName));
             result = E_FAIL;
             continue;
         }

@@ -33,4 +33,17 @@ QString outsideRootMessage(const QStringList& names)
         .arg(list);
 }
 
+bool leadsOutsideRoot(const VerbEnvironment& environment, const QByteArray& path)
+{
+    if (environment.allowedRoot.isEmpty())
+        return false;
+    const QByteArray target = filenames::resolvedPath(path);
+    return !target.isEmpty() && !filenames::isSameOrInside(target, environment.allowedRoot);
+}
+
+QString leadsOutsideRootMessage(const QString& name)
+{
+    return QStringLiteral("Ярлык «%1» ведёт за пределы разрешённой папки, поэтому он не открыт.").arg(name);
+}
+
 } // namespace platform

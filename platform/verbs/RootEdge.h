@@ -19,4 +19,12 @@ QStringList objectsOutsideRoot(const VerbEnvironment& environment, const QList<Q
 // The message that refuses them.
 QString outsideRootMessage(const QStringList& names);
 
+// Whether the object at `path`, with every link followed, lies outside the
+// environment's root (never without a root; a link leading nowhere is
+// left to the opener, which starts nothing for it). A shortcut is opened
+// or entered only where it leads inside.
+bool leadsOutsideRoot(const VerbEnvironment& environment, const QByteArray& path);
+// The message that refuses opening or entering the shortcut `name`.
+QString leadsOutsideRootMessage(const QString& name);
+
 } // namespace platform

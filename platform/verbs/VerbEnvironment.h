@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fileops/ChangeEvents.h"
+#include "platform/fileops/RootPin.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,6 +48,10 @@ struct VerbEnvironment {
     // With a root, pasted and dropped objects must lie below it: nothing is
     // brought in, moved or deleted outside it through the clipboard or a drop.
     QByteArray allowedRoot;
+    // The root folder as found at start: while the folder at its path is
+    // not that one (renamed, removed, unmounted, swapped for a link), no
+    // verb runs and no drop is taken.
+    RootPin rootPin;
 
     // Opens a file the way the desktop does; false (with a message, or an
     // empty message when nothing should be said) when it could not. Empty:

@@ -2,6 +2,7 @@
 // keyboard, sent to the focused pane only, through the real verbs on a
 // temporary world. Runs headless, and again in a real X server (Xvfb).
 #include "app/MainForm.h"
+#include "app/RootGuard.h"
 #include "tests/support/AnsweredMessages.h"
 #include "platform/clipboard/FileMimeData.h"
 #include "platform/core/Application.h"
@@ -17,7 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -25,6 +28,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +132,8 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(view, &event);
     }
+
+    QString RootGuardMessage() const { return form->RootWatch()->pin().unavailableMessage(); }
 
     NamespaceTree world;
     ShellEngine engine{world.places()};
@@ -235,10 +242,11 @@ TEST_F(WindowCommands, NothingClimbsAboveTheRoot)
     EXPECT_EQ(form->ShellList->Path(), root);
     EXPECT_EQ(AddBackslash(form->ShellTree->SelectedFolder()), root);
 
-    // A shortcut that leads outside is entered and the list comes back.
+    // A shortcut that leads outside is not entered: the list says why.
     selectInList(QStringLiteral("escape"));
     key(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return form->ShellList->Path() == root; }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ярлык «escape» ведёт за пределы разрешённой папки, поэтому он не открыт.")});
 
     // Below the root, the parent button goes up one level and no further.
     selectInTree(dir(QStringLiteral("vol/Games/saves")));
@@ -286,6 +294,53 @@ TEST_F(WindowCommands, APasteOfObjectsOutsideTheRootIsRefusedAndTouchesNothingTh
     selectInList(QStringLiteral("maps"));
     click(form->PasteButton);
     EXPECT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/maps/a.txt")); }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// The root pinned: while the folder at the root's path is not the one
+// found at start (renamed away, swapped for a link to another folder) the
+// panes say so and the commands refuse with the reason; when the same
+// folder is back, the panes show it again and commands run.
+TEST_F(WindowCommands, WhileTheRootIsAwayThePanesSaySoAndCommandsWait)
+{
+    const QByteArray games = world.bytes(QStringLiteral("vol/Games"));
+    const QByteArray away = world.bytes(QStringLiteral("vol/Games-away"));
+    const auto notice = [&] { return form->findChild<QLabel*>(QStringLiteral("ListRootLost")); };
+    const auto lostShown = [&] {
+        return notice() && notice()->isVisible() && !form->ShellList->isVisible() && !form->ShellTree->isVisible();
+    };
+    const QString unavailable = RootGuardMessage();
+    platform::fileclipboard::put({world.bytes(QStringLiteral("vol/Games/a.txt"))}, false);
+    ASSERT_TRUE(focusList());
+
+    ASSERT_EQ(::rename(games.constData(), away.constData()), 0);
+    ASSERT_TRUE(waitUntil(lostShown));
+    EXPECT_TRUE(notice()->text().startsWith(QStringLiteral("Папка «%1» недоступна").arg(world.tree.path(QStringLiteral("vol/Games")))));
+    messages.clear();
+    click(form->NewFolderButton);
+    EXPECT_EQ(messages, QStringList{unavailable});
+
+    // Another folder put in its place, by a link: still not the root.
+    ASSERT_EQ(::symlink(world.bytes(QStringLiteral("vol/outside")).constData(), games.constData()), 0);
+    QTest::qWait(3 * RootGuard::CheckIntervalMs);
+    EXPECT_TRUE(lostShown());
+    for (QToolButton* button : {form->PasteButton, form->NewFolderButton, form->DeleteButton}) {
+        messages.clear();
+        click(button);
+        EXPECT_EQ(messages, QStringList{unavailable});
+    }
+    EXPECT_TRUE(QDir(world.tree.path(QStringLiteral("vol/outside"))).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(away) + QStringLiteral("/Новая папка")));
+
+    // The same folder back: shown afresh, commands run again.
+    ASSERT_EQ(::unlink(games.constData()), 0);
+    ASSERT_EQ(::rename(away.constData(), games.constData()), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->ShellList->isVisible() && form->ShellTree->isVisible() && !notice()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return form->ShellList->Path() == root && listItem(QStringLiteral("maps")); }));
+    EXPECT_EQ(AddBackslash(form->ShellTree->GetNodePath(form->ShellTree->firstNode())), root);
+    messages.clear();
+    click(form->NewFolderButton);
+    EXPECT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/Новая папка")); }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/PopupMenu.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/fileops/FileNames.h"
+#include "platform/verbs/RootEdge.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
@@ -96,8 +97,14 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
                 return true;
             }
             if (!target.isEmpty() && FolderExists(target)) {
-                // A shortcut's folder is entered where it really is; the
-                // main window brings the list back when that is outside its root.
+                // A shortcut's folder is entered where it really is, and
+                // only when that lies inside the administrator's root.
+                const platform::VerbEnvironment environment = TShellScout::VerbEnvironmentFor(this);
+                if (platform::leadsOutsideRoot(environment, QFile::encodeName(target))) {
+                    platform::MessageBox::error(this, QStringLiteral("Открытие"),
+                                                platform::leadsOutsideRootMessage(first->caption()));
+                    return false;
+                }
                 FBrowser->SetFolder(target);
                 ShowEnteredFolder(false);
                 return true;
@@ -161,6 +168,8 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
     const QByteArray bytes = QFile::encodeName(name);
     if (!platform::filenames::invalidNameReason(bytes).isEmpty())
         return false; // never a name that would reach outside the folder
+    if (!TShellScout::VerbEnvironmentFor(this).rootPin.holds())
+        return false; // another folder may stand at the root's path now
     const QByteArray target = QFile::encodeName(folder) + bytes;
     const bool ok = ::mkdir(target.constData(), 0777) == 0;
     SHChangeNotifyRawPaths(platform::SHCNE_MKDIR, target);

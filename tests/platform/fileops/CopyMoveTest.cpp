@@ -362,3 +362,72 @@ INSTANTIATE_TEST_SUITE_P(Table, Conflicts, ::testing::Values(
     [](const ::testing::TestParamInfo<ConflictCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+QByteArray linkText(const QByteArray& path)
+{
+    char text[4096] = {};
+    const ssize_t n = ::readlink(path.constData(), text, sizeof text - 1);
+    return n < 0 ? QByteArray("(not a link)") : QByteArray(text, n);
+}
+
+} // namespace
+
+// With an administrator's root, a shortcut copied or moved keeps its
+// relative text while that still leads inside the root from its new
+// place; otherwise it is written to lead where it led before, by its
+// absolute path — never re-pointed, never above the root unnoticed.
+TEST_F(CopyMove, ShortcutsThatWouldLeadAboveTheRootKeepTheirTarget)
+{
+    const QByteArray club = platform::filenames::resolvedPath(root) + "/club";
+    for (const char* folder : {"", "/sub", "/deep", "/deep/a", "/deep/a/inner"})
+        ASSERT_TRUE(makeFolder(club + folder));
+    ASSERT_TRUE(makeFolder(club + "/to"));
+    ASSERT_TRUE(writeFile(club + "/doc.txt", "d"));
+    const struct {
+        const char* name;    // made in club/sub unless it holds a '/'
+        const char* text;
+        FileOperationKind kind;
+        const char* into;    // below club
+        bool withRoot;
+        QByteArray expected; // the text at club/<into>/<base name>
+    } cases[] = {
+        {"up", "..", FileOperationKind::Copy, "", true, club},
+        {"up2", "..", FileOperationKind::Copy, "deep/a", true, ".."},
+        {"doc", "../doc.txt", FileOperationKind::Copy, "", true, club + "/doc.txt"},
+        {"doc2", "../doc.txt", FileOperationKind::Copy, "deep", true, "../doc.txt"},
+        {"abs", "/etc", FileOperationKind::Copy, "", true, "/etc"},
+        {"free", "..", FileOperationKind::Copy, "", false, ".."},
+        {"moved", "..", FileOperationKind::Move, "", true, club},
+        {"moved2", "../doc.txt", FileOperationKind::Move, "deep", true, "../doc.txt"},
+        // Inside a folder copied along: judged from its own new place.
+        {"deep/a/inner/top", "../../..", FileOperationKind::Copy, "to", true, club},
+        {"deep/a/inner/mid", "../..", FileOperationKind::Copy, "to", true, "../.."},
+    };
+    for (const auto& c : cases) {
+        const QByteArray name(c.name);
+        const QByteArray made = name.contains('/') ? club + "/" + name : club + "/sub/" + name;
+        ASSERT_EQ(::symlink(c.text, made.constData()), 0) << c.name;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray name(c.name);
+        const bool nested = name.contains('/');
+        const QByteArray source = nested ? club + "/deep/a/inner" : club + "/sub/" + name;
+        const QByteArray destination = QByteArray(c.into).isEmpty() ? club : club + "/" + c.into;
+        if (nested && exists(destination + "/inner")) {
+            EXPECT_EQ(linkText(destination + "/inner/" + platform::filenames::baseName(name)), c.expected);
+            continue; // the folder was copied for an earlier case
+        }
+        OpRun run = make(c.kind, {source}, destination);
+        if (c.withRoot)
+            run.request.allowedRoot = club;
+        EXPECT_EQ(run.go().outcome, FileOperationOutcome::Done);
+        const QByteArray placed = nested ? destination + "/inner/" + platform::filenames::baseName(name)
+                                         : destination + "/" + name;
+        EXPECT_EQ(linkText(placed), c.expected);
+    }
+    EXPECT_EQ(linkText(club + "/deep/a/inner/top"), "../../..") << "the source keeps its text";
+    EXPECT_TRUE(leftovers(club).isEmpty());
+}

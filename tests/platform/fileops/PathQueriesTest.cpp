@@ -3,6 +3,7 @@
 #include "tests/platform/fileops/FileOpsSupport.h"
 
 #include "platform/fileops/FileNames.h"
+#include "platform/fileops/RootPin.h"
 
 #include <unistd.h>
 
@@ -91,4 +92,67 @@ TEST_F(PathQueries, LiesBelowJudgesTheObjectsRealPlace)
     for (const auto& c : cases)
         EXPECT_EQ(liesBelow(c.path, club), c.below) << c.path.constData();
     EXPECT_FALSE(liesBelow(club + "/games/a.txt", QByteArray())) << "no root: nothing is below it";
+}
+
+// Where a shortcut's text leads from a folder: links on the way are
+// followed while the path exists, the rest is taken by name.
+TEST_F(PathQueries, LinkDestinationFollowsTheTextFromTheFolder)
+{
+    using platform::filenames::linkDestination;
+    const QByteArray club = root + "/club";
+    ASSERT_TRUE(makeFolder(club));
+    ASSERT_TRUE(makeFolder(club + "/sub"));
+    const struct {
+        QByteArray folder;
+        QByteArray text;
+        QByteArray expected;
+    } cases[] = {
+        {club + "/sub", "..", club},
+        {club + "/sub", "../doc.txt", club + "/doc.txt"},
+        {club, "..", root},
+        {club, "../../..", QByteArray("/")},
+        {club + "/sub", "./x/./y", club + "/sub/x/y"},
+        {club + "/sub", "/etc", QByteArray("/etc")},
+        {club + "/sub", "../../to-folder/inner", root + "/folder/inner"}, // a link on the way, followed
+        {club + "/sub", "../../dangling/../file", root + "/file"},        // past a dangling link: by name
+        {club + "/sub", "nothing/../..", club},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(linkDestination(c.folder, c.text), c.expected) << c.folder.constData() << " + " << c.text.constData();
+}
+
+// The root pinned by identity: the same folder holds under its path; a
+// folder moved away, removed or replaced — even by a link to another
+// folder of the same name elsewhere — does not, until it is back.
+TEST_F(PathQueries, TheRootPinHoldsOnlyForTheSameFolderAtItsPath)
+{
+    using platform::RootPin;
+    const QByteArray club = root + "/club";
+    const QByteArray away = root + "/club-away";
+    ASSERT_TRUE(makeFolder(club));
+    ASSERT_EQ(::symlink("club", (root + "/club-link").constData()), 0);
+    EXPECT_TRUE(RootPin().holds()) << "no root: nothing to hold";
+    const RootPin pin = RootPin::take(club);
+    const RootPin throughLink = RootPin::take(root + "/club-link");
+    EXPECT_TRUE(pin.holds());
+    EXPECT_TRUE(throughLink.holds());
+
+    ASSERT_EQ(::rename(club.constData(), away.constData()), 0); // renamed away
+    EXPECT_FALSE(pin.holds());
+    EXPECT_FALSE(throughLink.holds());
+    ASSERT_TRUE(makeFolder(club)); // a new folder of the same name
+    EXPECT_FALSE(pin.holds());
+    ASSERT_EQ(::rmdir(club.constData()), 0);
+    ASSERT_EQ(::symlink((root + "/folder").constData(), club.constData()), 0); // a link to another folder
+    EXPECT_FALSE(pin.holds());
+    ASSERT_EQ(::unlink(club.constData()), 0);
+    ASSERT_EQ(::symlink(away.constData(), club.constData()), 0); // a link to the very folder
+    EXPECT_TRUE(pin.holds());
+    ASSERT_EQ(::unlink(club.constData()), 0);
+    ASSERT_EQ(::rename(away.constData(), club.constData()), 0); // back in its place
+    EXPECT_TRUE(pin.holds());
+    EXPECT_TRUE(throughLink.holds());
+
+    EXPECT_FALSE(RootPin::take(root + "/missing").holds());
+    EXPECT_TRUE(pin.unavailableMessage().startsWith(QStringLiteral("Папка «%1» недоступна").arg(QString::fromUtf8(club))));
 }

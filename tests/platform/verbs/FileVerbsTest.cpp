@@ -1,5 +1,7 @@
 // What the verbs do on disk: paste, delete, link, restore, empty, open.
 #include "platform/changes/ShellChangeEvents.h"
+#include "platform/fileops/FileNames.h"
+#include "platform/verbs/RootEdge.h"
 #include "tests/platform/verbs/VerbsFixture.h"
 
 #include <QClipboard>
@@ -251,6 +253,80 @@ TEST_F(FileVerbsTest, NamesThatLookLikeCommandsPassThroughUnharmed)
     // The temporary tree cannot remove names that are not UTF-8 itself.
     for (const char* folder : {"vol/sub", "vol/dest"})
         ::unlink((world.bytes(QString::fromLatin1(folder)) + "/\xe9t\xe9").constData());
+}
+
+} // namespace
+
+namespace {
+
+using namespace platform;
+
+// With an administrator's root, a shortcut is opened only where it leads
+// inside it; what it leads to outside is never handed to a program.
+TEST_F(FileVerbsTest, AShortcutLeadingOutsideTheRootIsNotOpened)
+{
+    world.tree.file(QStringLiteral("outside/secret.pdf"), "s");
+    world.tree.symlink(QStringLiteral("vol/sub/to-secret"), world.tree.path(QStringLiteral("outside/secret.pdf")));
+    world.tree.symlink(QStringLiteral("vol/sub/up-secret"), QStringLiteral("../../outside/secret.pdf"));
+    world.tree.symlink(QStringLiteral("vol/sub/to-a"), QStringLiteral("a.txt"));
+    world.tree.symlink(QStringLiteral("vol/sub/nowhere"), QStringLiteral("../../outside/gone.pdf"));
+    environment.allowedRoot = filenames::resolvedPath(world.bytes(QStringLiteral("vol")));
+
+    const struct {
+        const char* name;
+        bool opened;
+        bool refused; // with the message that names the shortcut
+    } cases[] = {
+        {"to-secret", false, true},
+        {"up-secret", false, true},
+        {"to-a", true, false},
+        {"a.txt", true, false},
+        {"nowhere", true, false}, // leads nowhere: the opener says so and starts nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        messages.clear();
+        run(QStringLiteral("vol/sub"), {QString::fromUtf8(c.name)}, QStringLiteral("open"));
+        EXPECT_EQ(!opened.isEmpty(), c.opened);
+        EXPECT_EQ(messages.size(), c.refused ? 1 : 0);
+        if (c.refused && !messages.isEmpty()) {
+            EXPECT_EQ(messages.first(), leadsOutsideRootMessage(QString::fromUtf8(c.name)));
+        }
+    }
+}
+
+// While another folder stands at the root's path, no verb runs: each says why.
+TEST_F(FileVerbsTest, NoVerbRunsWhileTheRootIsNotTheFolderPinned)
+{
+    const QString root = QStringLiteral("vol");
+    environment.allowedRoot = filenames::resolvedPath(world.bytes(root));
+    environment.rootPin = RootPin::take(world.bytes(root));
+    ASSERT_EQ(run(QStringLiteral("vol/sub"), {QStringLiteral("a.txt")}, QStringLiteral("copy")), S_OK);
+
+    ASSERT_EQ(::rename(world.bytes(root).constData(), world.bytes(QStringLiteral("vol-away")).constData()), 0);
+    world.tree.file(QStringLiteral("vol/sub/a.txt"), "decoy");
+    world.tree.folder(QStringLiteral("vol/dest"));
+    for (const char* verb : {"paste", "delete", "open", "link"}) {
+        SCOPED_TRACE(verb);
+        messages.clear();
+        const HRESULT result = QLatin1StringView(verb) == QLatin1StringView("paste")
+            ? pasteInto(QStringLiteral("vol/dest"))
+            : run(QStringLiteral("vol/sub"), {QStringLiteral("a.txt")}, QString::fromLatin1(verb));
+        EXPECT_TRUE(FAILED(result));
+        EXPECT_EQ(messages, QStringList{environment.rootPin.unavailableMessage()});
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(names(QStringLiteral("vol/sub")), QStringList{QStringLiteral("a.txt")});
+    EXPECT_TRUE(names(QStringLiteral("vol/dest")).isEmpty());
+
+    // The same folder back in its place: verbs run again.
+    ASSERT_TRUE(QDir(world.tree.path(root)).removeRecursively());
+    ASSERT_EQ(::rename(world.bytes(QStringLiteral("vol-away")).constData(), world.bytes(root).constData()), 0);
+    messages.clear();
+    EXPECT_EQ(pasteInto(QStringLiteral("vol/dest")), S_OK);
+    EXPECT_TRUE(exists(QStringLiteral("vol/dest/a.txt")));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace
