@@ -291,18 +291,18 @@ bool TMainForm::RootAvailable()
 void TMainForm::ShowRootLost(bool lost)
 {
     if (!m_treeRootLost) {
-        const auto notice = [this](QWidget* place) {
-            auto* label = new QLabel(place);
+        const auto notice = [](QWidget* place, const QString& text) {
+            auto* label = new QLabel(text, place);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignCenter);
             label->setMargin(12);
-            label->setText(m_rootGuard->pin().unavailableMessage());
             place->layout()->addWidget(label);
             return label;
         };
-        m_treeRootLost = notice(Panel2);
+        // The narrow tree says it in short; the list gives the whole reason.
+        m_treeRootLost = notice(Panel2, QStringLiteral("Папка недоступна."));
         m_treeRootLost->setObjectName(QStringLiteral("TreeRootLost"));
-        m_listRootLost = notice(ListPlace);
+        m_listRootLost = notice(ListPlace, m_rootGuard->pin().unavailableMessage());
         m_listRootLost->setObjectName(QStringLiteral("ListRootLost"));
     }
     // The panes hide what they showed: it may no longer be what lies at the

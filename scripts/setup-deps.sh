@@ -6,7 +6,8 @@ set -euo pipefail
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian and appstream build and
 # check the Debian package; libx11-dev lets a test close a window the way a
 # window manager's close button does; libxtst-dev lets the real-input tests
-# move the pointer and press buttons and keys through the X server (XTest).
+# move the pointer and press buttons and keys through the X server (XTest);
+# xclip lets a test play another program that owns the clipboard.
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 packages=(
@@ -15,7 +16,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdotool libx11-dev libxtst-dev
+  xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
   dpkg-dev lintian appstream
 )
 
