@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ShellGlobals.h"
+#include "platform/verbs/VerbOutcome.h"
 
 #include <QImage>
 #include <QObject>
@@ -159,6 +160,9 @@ public:
     // with PopupMenu's items at Point (screen) and runs the choice. Verb
     // receives the command that ran, empty when none did.
     void ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb);
+    // What the last verb run by ExecuteVerb or chosen in ShowContextMenu
+    // did: its code and, for a file operation, the typed request and result.
+    const platform::VerbOutcome& LastOutcome() const { return FLastOutcome; }
     // The relative lists of the MultiObjects names, in order; raises
     // EShellScoutError for a name the folder does not hold.
     std::vector<IdListPtr> GetMultiObjectIDLists();
@@ -220,6 +224,7 @@ private:
     bool FShowErrorMessages = true;
     bool FShowContextMenuOnTop = false;
     QString FRenameError;
+    platform::VerbOutcome FLastOutcome;
     platform::ContextMenu* FContextMenu2 = nullptr; // while a context menu is shown
     QMenu* FMergedMenu = nullptr;                   // while a context menu is shown
 };

@@ -11,6 +11,7 @@
 #include "platform/core/PopupMenu.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/verbs/ContextMenu.h"
+#include "platform/verbs/ObjectVerbs.h"
 
 #include <QAction>
 #include <QMenu>
@@ -141,6 +142,7 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
 
     const platform::WaitCursor hourglass;
     const ClearOnExit clearNames(FMultiObjects);
+    FLastOutcome = {};
     if (refuseTooManyObjects())
         return false;
 
@@ -158,18 +160,18 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
         firstPath = FFolder + ObjectName();
     }
 
-    std::unique_ptr<platform::ContextMenu> menu;
-    platform::HRESULT hr = platform::ContextMenu::create(FShellFolder, objects, VerbEnvironmentFor(GetOwnerWindow()), menu);
+    // Straight to the verbs: no menu is built to run a verb by name.
+    platform::ObjectVerbs offer;
+    platform::HRESULT hr = platform::ObjectVerbs::describe(FShellFolder, objects, offer);
     if (platform::SUCCEEDED(hr)) {
-        if (IsVerb(verb, "default")) {
-            // The command the menu would mark as its default; none: nothing runs.
-            if (const int command = menu->defaultCommand(); command >= 0)
-                hr = menu->invokeCommand(static_cast<unsigned>(command));
+        if (IsVerb(verb, "default") && offer.defaultVerb().isEmpty()) {
+            // No default command: nothing runs.
         } else if (IsVerb(verb, "rename")) {
             if (OnRename)
                 OnRename(this);
         } else {
-            hr = menu->invokeCommand(verb);
+            FLastOutcome = offer.run(verb, VerbEnvironmentFor(GetOwnerWindow()));
+            hr = FLastOutcome.result;
         }
     }
     bool result = platform::SUCCEEDED(hr);
@@ -273,6 +275,7 @@ void TShellScout::ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb)
         firstPath = FFolder + ObjectName();
     }
 
+    FLastOutcome = {};
     std::unique_ptr<platform::ContextMenu> menu;
     if (platform::FAILED(platform::ContextMenu::create(FShellFolder, objects, VerbEnvironmentFor(GetOwnerWindow()), menu)))
         return;
@@ -302,6 +305,7 @@ void TShellScout::ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb)
                 OnRename(this);
             else if (platform::FAILED(menu->invokeCommand(id - kFirstShellCommand)))
                 Verb.clear();
+            FLastOutcome = menu->lastOutcome();
         }
         setHint({});
     }

@@ -5,6 +5,7 @@
 #include "platform/changes/ShellChangeEvents.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/namespace/ShellNamespace.h"
+#include "platform/paths/BytePath.h"
 #include "platform/volumes/MountTable.h"
 
 #include <QElapsedTimer>
@@ -27,19 +28,13 @@ IdListPtr entryListIn(const IdList* folderList, const QByteArray& name, bool isF
     return builder.take();
 }
 
-QByteArray withoutTrailingSlash(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
+using bytepath::isSameOrInside;
+using bytepath::withoutTrailingSlash;
 
+// The folder of an absolute path; empty for "/" and for a relative name.
 QByteArray parentOf(const QByteArray& path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0)
-        return slash == 0 && path.size() > 1 ? QByteArray("/") : QByteArray();
-    return path.left(slash);
+    return path == "/" || !path.startsWith('/') ? QByteArray() : bytepath::parentPath(path);
 }
 
 // Whether the first `count` items of `list` are the items of `prefix`, byte for byte
@@ -168,7 +163,7 @@ void ChangeRegistry::updateTrashWatches()
 bool ChangeRegistry::isTrashPath(const QByteArray& path) const
 {
     return std::any_of(m_trashWatches.begin(), m_trashWatches.end(),
-                       [&](const QByteArray& files) { return isPathWithin(path, files); });
+                       [&](const QByteArray& files) { return isSameOrInside(path, files); });
 }
 
 bool ChangeRegistry::coveredByRecursive(const QByteArray& path) const
@@ -178,7 +173,7 @@ bool ChangeRegistry::coveredByRecursive(const QByteArray& path) const
             return false;
         if (idlist::itemCount(r.idList.get()) == 0)
             return true; // the whole namespace
-        return !r.path.isEmpty() && isPathWithin(path, r.path);
+        return !r.path.isEmpty() && isSameOrInside(path, r.path);
     });
 }
 
@@ -371,7 +366,7 @@ bool ChangeRegistry::matches(const Registration& r, const Change& change) const
         if (r.path.isEmpty() || path.isEmpty())
             return false;
         if (r.recursive)
-            return isPathWithin(path, r.path);
+            return isSameOrInside(path, r.path);
         return path == r.path || parentOf(path) == r.path;
     };
     return byList(change.item1.get()) || byList(change.item2.get()) || byPath(change.path1) || byPath(change.path2);

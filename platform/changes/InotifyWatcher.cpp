@@ -1,4 +1,5 @@
 #include "platform/changes/InotifyWatcher.h"
+#include "platform/paths/BytePath.h"
 
 #include "platform/changes/ShellChangeEvents.h"
 #include "platform/volumes/MountTable.h"
@@ -110,7 +111,7 @@ void InotifyWatcher::forget(int descriptor)
 void InotifyWatcher::followMove(const QByteArray& from, const QByteArray& to)
 {
     for (auto& [descriptor, watched] : m_byDescriptor) {
-        if (isPathWithin(watched.path, from))
+        if (bytepath::isSameOrInside(watched.path, from))
             watched.path = to + watched.path.mid(from.size());
     }
 }
@@ -128,7 +129,7 @@ void InotifyWatcher::letGoBelow(const QByteArray& path)
 {
     std::vector<int> gone;
     for (const auto& [descriptor, watched] : m_byDescriptor) {
-        if (isPathWithin(watched.path, path))
+        if (bytepath::isSameOrInside(watched.path, path))
             gone.push_back(descriptor);
     }
     for (const int descriptor : gone) {

@@ -1,4 +1,5 @@
 #include "platform/changes/MountWatcher.h"
+#include "platform/paths/BytePath.h"
 
 #include "platform/changes/ShellChangeEvents.h"
 
@@ -23,7 +24,7 @@ std::vector<QByteArray> shownMountPoints(const MountTable& table)
 
 bool isRemovablePlace(const QByteArray& mountPoint)
 {
-    return isPathWithin(mountPoint, "/media") || isPathWithin(mountPoint, "/run/media");
+    return bytepath::isSameOrInside(mountPoint, "/media") || bytepath::isSameOrInside(mountPoint, "/run/media");
 }
 
 bool contains(const std::vector<QByteArray>& points, const QByteArray& p)

@@ -25,50 +25,6 @@ QByteArray cutOnCharacter(const QByteArray& text, qsizetype size)
 
 } // namespace
 
-QByteArray withoutTrailingSlash(const QByteArray& path)
-{
-    QByteArray result = path;
-    while (result.size() > 1 && result.endsWith('/'))
-        result.chop(1);
-    return result;
-}
-
-QByteArray join(const QByteArray& folder, const QByteArray& name)
-{
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
-}
-
-QByteArray baseName(const QByteArray& path)
-{
-    const QByteArray trimmed = withoutTrailingSlash(path);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
-}
-
-QByteArray parentPath(const QByteArray& path)
-{
-    const QByteArray trimmed = withoutTrailingSlash(path);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return trimmed.left(slash);
-}
-
-bool isSameOrInside(const QByteArray& path, const QByteArray& folder)
-{
-    const QByteArray p = withoutTrailingSlash(path);
-    const QByteArray f = withoutTrailingSlash(folder);
-    if (p == f)
-        return true;
-    if (f == "/")
-        return p.startsWith('/');
-    return p.startsWith(f + '/');
-}
-
 QByteArray copyName(const QByteArray& name, int n, bool isFolder, long maxLength)
 {
     QByteArray stem = name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/paths/BytePath.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,16 +10,13 @@ namespace platform {
 // Path and name helpers on raw name bytes (names need not be UTF-8).
 namespace filenames {
 
-// `folder` + "/" + `name`, without doubling a trailing slash.
-QByteArray join(const QByteArray& folder, const QByteArray& name);
-// Last component of a path ("/a/b/" gives "b").
-QByteArray baseName(const QByteArray& path);
-// Folder holding a path ("/a/b" gives "/a", "/a" gives "/").
-QByteArray parentPath(const QByteArray& path);
-// Drops trailing slashes (except the root's).
-QByteArray withoutTrailingSlash(const QByteArray& path);
-// Whether `path` is `folder` or lies below it (both absolute, normalised).
-bool isSameOrInside(const QByteArray& path, const QByteArray& folder);
+// The path arithmetic (join, baseName, parentPath, withoutTrailingSlash,
+// isSameOrInside) is the program's one byte-path module.
+using bytepath::baseName;
+using bytepath::isSameOrInside;
+using bytepath::join;
+using bytepath::parentPath;
+using bytepath::withoutTrailingSlash;
 
 // The name of the n-th copy of `name` kept beside the original:
 // "name — копия.ext" for n = 1, "name — копия (n).ext" after that. A

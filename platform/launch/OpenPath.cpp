@@ -1,5 +1,7 @@
 #include "platform/launch/OpenPath.h"
 
+#include "platform/paths/BytePath.h"
+
 #include "platform/launch/DesktopEntry.h"
 #include "platform/launch/ExecLine.h"
 #include "platform/launch/MimeApps.h"
@@ -17,47 +19,28 @@ namespace platform {
 
 namespace {
 
-QByteArray withoutTrailingSlashes(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
+using bytepath::withoutTrailingSlash;
 
 QByteArray absolutePath(const QByteArray& path)
 {
     if (path.isEmpty() || path.contains('\0'))
         return {};
     if (path.startsWith('/'))
-        return withoutTrailingSlashes(path);
+        return withoutTrailingSlash(path);
     char buffer[PATH_MAX];
     if (!::getcwd(buffer, sizeof buffer))
         return {};
     QByteArray cwd(buffer);
     if (!cwd.endsWith('/'))
         cwd += '/';
-    return withoutTrailingSlashes(cwd + path);
+    return withoutTrailingSlash(cwd + path);
 }
 
-QByteArray parentFolder(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
-
-QByteArray lastComponent(const QByteArray& path)
-{
-    const QByteArray clean = withoutTrailingSlashes(path);
-    const qsizetype slash = clean.lastIndexOf('/');
-    return slash < 0 ? clean : clean.mid(slash + 1);
-}
 
 // The name for messages: UTF-8 where valid, replacement characters elsewhere.
 QString displayName(const QByteArray& path)
 {
-    const QByteArray name = lastComponent(path);
+    const QByteArray name = bytepath::baseName(path);
     return QString::fromUtf8(name.isEmpty() ? path : name);
 }
 
@@ -119,7 +102,7 @@ OpenResult openLauncher(const QByteArray& launcher, const QString& name, const P
     if (!arguments || arguments->isEmpty()) {
         return failure(QStringLiteral("В файле запуска %1 нет правильной команды запуска.").arg(quoted(name)));
     }
-    QByteArray workingDirectory = parentFolder(launcher);
+    QByteArray workingDirectory = bytepath::parentPath(launcher);
     if (!entry->path.isEmpty()) {
         const QByteArray path = QFile::encodeName(entry->path);
         workingDirectory = path.startsWith('/') ? path : workingDirectory + '/' + path;
@@ -139,7 +122,7 @@ OpenResult openLauncher(const QByteArray& launcher, const QString& name, const P
 
 OpenResult openProgram(const QByteArray& program, const QString& name, const ProcessStarter& starter)
 {
-    if (!starter(StartRequest{program, {}, parentFolder(program)}))
+    if (!starter(StartRequest{program, {}, bytepath::parentPath(program)}))
         return failure(QStringLiteral("Не удалось запустить программу %1.").arg(quoted(name)));
     return OpenResult{true, {}};
 }
@@ -155,7 +138,7 @@ OpenResult openDocument(const QByteArray& document, const QString& name, const P
     const auto arguments = execArgumentsForFile(application->entry.exec, document);
     if (!arguments || arguments->isEmpty())
         return failure(QStringLiteral("Не найдено приложение, чтобы открыть %1.").arg(quoted(name)));
-    QByteArray workingDirectory = parentFolder(document);
+    QByteArray workingDirectory = bytepath::parentPath(document);
     if (!application->entry.path.isEmpty())
         workingDirectory = QFile::encodeName(application->entry.path);
     const StartRequest request{application->program, arguments->mid(1), workingDirectory};
@@ -199,7 +182,7 @@ bool isProgramFile(const QByteArray& path)
 
 bool isLauncherFile(const QByteArray& path)
 {
-    if (!lastComponent(path).endsWith(".desktop"))
+    if (!bytepath::baseName(path).endsWith(".desktop"))
         return false;
     const auto entry = DesktopEntry::read(path);
     return entry && entry->isApplication();

@@ -1,5 +1,6 @@
 // The details, find data, icons and type names of the namespace's items.
 #include "platform/namespace/FileNames.h"
+#include "platform/paths/BytePath.h"
 #include "platform/namespace/ItemInfo.h"
 #include "platform/namespace/NamespaceFolder.h"
 #include "platform/namespace/ShellNamespace.h"
@@ -72,7 +73,7 @@ QString decodeName(QByteArrayView bytes)
 bool isRemovable(QByteArrayView mountPoint)
 {
     const QByteArray path(mountPoint.data(), mountPoint.size());
-    return isPathWithin(path, "/media") || isPathWithin(path, "/run/media");
+    return bytepath::isSameOrInside(path, "/media") || bytepath::isSameOrInside(path, "/run/media");
 }
 
 struct VolumeSpace {

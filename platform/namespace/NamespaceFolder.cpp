@@ -1,4 +1,5 @@
 #include "platform/namespace/NamespaceFolder.h"
+#include "platform/paths/BytePath.h"
 
 #include "platform/namespace/FileNames.h"
 #include "platform/namespace/ShellNamespace.h"
@@ -443,7 +444,7 @@ SFGAOF NamespaceFolder::itemAttributes(const ItemView& v, SFGAOF mask) const
             | SFGAO_CANLINK | SFGAO_HASPROPSHEET;
         const QByteArray path = v.kind == ItemKind::Home ? m_ns->places().home : QByteArray(v.payload.data(), v.payload.size());
         if (v.kind == ItemKind::Volume
-            && (isPathWithin(path, "/media") || isPathWithin(path, "/run/media")))
+            && (bytepath::isSameOrInside(path, "/media") || bytepath::isSameOrInside(path, "/run/media")))
             a |= SFGAO_REMOVABLE;
         if (v.kind == ItemKind::NetworkMount)
             a |= SFGAO_ISSLOW;

@@ -1,4 +1,5 @@
 #include "platform/namespace/ShellNamespace.h"
+#include "platform/paths/BytePath.h"
 
 #include "platform/namespace/FileNames.h"
 #include "platform/namespace/ItemData.h"
@@ -287,7 +288,7 @@ HRESULT ShellNamespace::parsePath(const QByteArray& absolutePath, IdListPtr& out
     }
     const Anchor* best = nullptr;
     for (const Anchor& a : anchors) {
-        if (a.path.isEmpty() || !isPathWithin(path, a.path) || (a.below && path == a.path))
+        if (a.path.isEmpty() || !bytepath::isSameOrInside(path, a.path) || (a.below && path == a.path))
             continue;
         if (!best || a.path.size() > best->path.size())
             best = &a;

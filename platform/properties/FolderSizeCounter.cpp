@@ -1,5 +1,7 @@
 #include "platform/properties/FolderSizeCounter.h"
 
+#include "platform/paths/BytePath.h"
+
 #include <cerrno>
 #include <memory>
 
@@ -44,12 +46,7 @@ QByteArray childPath(const QByteArray& folder, const char* name)
 }
 
 // "/a/b//" → "/a/b": with a trailing '/' the kernel would follow a final link.
-QByteArray withoutTrailingSlashes(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
+using bytepath::withoutTrailingSlash;
 
 } // namespace
 
@@ -82,7 +79,7 @@ void FolderSizeCounter::run()
     for (const QByteArray& root : m_roots) {
         if (cancelled())
             return;
-        countFolder(withoutTrailingSlashes(root));
+        countFolder(withoutTrailingSlash(root));
     }
     if (cancelled())
         return;

@@ -1,5 +1,7 @@
 #include "platform/properties/PropertiesDialog.h"
 
+#include "platform/paths/BytePath.h"
+
 #include "platform/namespace/ItemInfo.h"
 #include "platform/properties/PropertiesText.h"
 #include "platform/volumes/MountTable.h"
@@ -25,27 +27,22 @@ namespace {
 
 constexpr int kProgressIntervalMs = 100;
 
-QByteArray withoutTrailingSlashes(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
+using bytepath::withoutTrailingSlash;
 
+// The name shown for a path; the root file system's is "/".
 QString lastComponent(const QByteArray& path)
 {
-    const QByteArray trimmed = withoutTrailingSlashes(path);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    return QFile::decodeName(slash < 0 || trimmed == "/" ? trimmed : trimmed.sliced(slash + 1));
+    const QByteArray trimmed = withoutTrailingSlash(path);
+    return QFile::decodeName(trimmed == "/" ? trimmed : bytepath::baseName(trimmed));
 }
 
+// The folder shown as a path's location; none for "/" and a bare name.
 QString parentFolder(const QByteArray& path)
 {
-    const QByteArray trimmed = withoutTrailingSlashes(path);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    if (slash < 0 || trimmed == "/")
+    const QByteArray trimmed = withoutTrailingSlash(path);
+    if (trimmed == "/" || !trimmed.contains('/'))
         return {};
-    return QFile::decodeName(slash == 0 ? QByteArray("/") : trimmed.first(slash));
+    return QFile::decodeName(bytepath::parentPath(trimmed));
 }
 
 QString nameOf(const PropertiesSubject& subject)
@@ -216,7 +213,7 @@ void PropertiesDialog::describeVolume(const PropertiesSubject& subject)
     addField(QStringLiteral("Тип:"), subject.typeName);
     addField(QStringLiteral("Точка монтирования:"), QFile::decodeName(subject.path));
     const MountTable mounts = MountTable::read();
-    if (const MountEntry* mount = mounts.mountOf(withoutTrailingSlashes(subject.path))) {
+    if (const MountEntry* mount = mounts.mountOf(withoutTrailingSlash(subject.path))) {
         addField(QStringLiteral("Устройство:"), QFile::decodeName(mount->source));
         addField(QStringLiteral("Файловая система:"), QString::fromLocal8Bit(mount->fsType));
     }

@@ -1,4 +1,5 @@
 #include "platform/trash/TrashLocations.h"
+#include "platform/paths/BytePath.h"
 
 #include "platform/trash/TrashInfo.h"
 
@@ -65,7 +66,7 @@ std::optional<QByteArray> TrashDirectory::originalPath(const QByteArray& recorde
         return recorded;
     }
     if (recorded.startsWith('/')) {
-        if (!hasOnlyPlainComponents(recorded.mid(1)) || !isPathWithin(recorded, topdir) || recorded == topdir)
+        if (!hasOnlyPlainComponents(recorded.mid(1)) || !bytepath::isSameOrInside(recorded, topdir) || recorded == topdir)
             return std::nullopt;
         return recorded;
     }
@@ -76,7 +77,7 @@ std::optional<QByteArray> TrashDirectory::originalPath(const QByteArray& recorde
 
 QByteArray TrashDirectory::recordedPath(const QByteArray& absolutePath) const
 {
-    if (isHome() || !isPathWithin(absolutePath, topdir))
+    if (isHome() || !bytepath::isSameOrInside(absolutePath, topdir))
         return absolutePath;
     return topdir == "/" ? absolutePath.mid(1) : absolutePath.mid(topdir.size() + 1);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/namespace/ItemData.h"
 #include "platform/verbs/FileVerbs.h"
+#include "platform/verbs/ObjectVerbs.h"
 
 #include <QAction>
 #include <QFile>
@@ -13,7 +14,6 @@
 namespace platform {
 namespace {
 
-using Kind = VerbObject::Kind;
 
 // Every verb a menu may offer, in menu order, with its group (a separator
 // stands between groups).
@@ -36,92 +36,6 @@ constexpr std::array kVerbs = {
     VerbDefinition{"properties", u"Свойства", u"Показать свойства выбранных объектов", 3},
 };
 
-constexpr SFGAOF kAsked = SFGAO_FOLDER | SFGAO_LINK | SFGAO_CANDELETE | SFGAO_CANRENAME | SFGAO_CANMOVE
-    | SFGAO_FILESYSTEM;
-
-struct Described {
-    VerbObject object;
-    SFGAOF attributes = 0;
-};
-
-bool describe(const ShellFolder& folder, const IdList* relative, Described& out)
-{
-    const std::size_t count = idlist::itemCount(relative);
-    item::ItemView view;
-    if (count == 0 || !item::decode(idlist::itemAt(relative, count - 1), view))
-        return false;
-    const IdList* one[] = {relative};
-    out.attributes = kAsked;
-    if (FAILED(folder.getAttributesOf(one, out.attributes)))
-        return false;
-    VerbObject& object = out.object;
-    folder.getDisplayNameOf(relative, SHGDN_NORMAL | SHGDN_INFOLDER, object.displayName);
-    folder.contentPathOf(relative, object.path);
-    object.location = QFile::decodeName(folder.fileSystemPath());
-    object.isFolder = (out.attributes & SFGAO_FOLDER) != 0;
-    object.isLink = (out.attributes & SFGAO_LINK) != 0;
-    switch (view.kind) {
-    case item::ItemKind::Entry: object.kind = Kind::File; break;
-    case item::ItemKind::TrashEntry: {
-        object.kind = Kind::TrashItem;
-        const QByteArray original = view.trashOriginalPath().toByteArray();
-        object.location = QFile::decodeName(original.left(std::max<qsizetype>(original.lastIndexOf('/'), 1)));
-        if (const ShellColumns* columns = folder.columns()) {
-            ShellDetails deleted;
-            if (SUCCEEDED(columns->getDetailsOf(relative, 2, deleted)))
-                object.deletionDate = deleted.text;
-        }
-        break;
-    }
-    case item::ItemKind::Trash: object.kind = Kind::Trash; object.path.clear(); break;
-    case item::ItemKind::Home: object.kind = Kind::Place; break;
-    case item::ItemKind::Volume:
-    case item::ItemKind::NetworkMount: object.kind = Kind::Place; object.isVolume = true; break;
-    case item::ItemKind::Computer:
-    case item::ItemKind::Network: object.kind = Kind::Virtual; object.path.clear(); break;
-    }
-    if (object.kind != Kind::Trash && object.kind != Kind::Virtual && object.path.isEmpty())
-        return false;
-    return true;
-}
-
-// The verbs one object offers on its own.
-QList<QByteArray> verbsOf(const Described& d)
-{
-    const VerbObject& o = d.object;
-    switch (o.kind) {
-    case Kind::File: {
-        QList<QByteArray> verbs = {"open"};
-        if (d.attributes & SFGAO_CANMOVE)
-            verbs << "cut";
-        verbs << "copy";
-        if (o.isFolder && !o.isLink)
-            verbs << "paste";
-        verbs << "link";
-        if (d.attributes & SFGAO_CANDELETE)
-            verbs << "delete";
-        if (d.attributes & SFGAO_CANRENAME)
-            verbs << "rename";
-        verbs << "properties";
-        return verbs;
-    }
-    case Kind::TrashItem: return {"undelete", "delete", "properties"};
-    case Kind::Trash: return {"empty", "properties"};
-    case Kind::Place: return {"copy", "paste", "properties"};
-    case Kind::Virtual: return {"properties"};
-    }
-    return {};
-}
-
-QByteArray defaultVerbOf(Kind kind)
-{
-    switch (kind) {
-    case Kind::File: return "open";
-    case Kind::TrashItem: return "undelete";
-    default: return {};
-    }
-}
-
 const VerbDefinition* definitionOf(const QString& verb)
 {
     for (const VerbDefinition& d : kVerbs) {
@@ -139,42 +53,17 @@ HRESULT ContextMenu::create(std::shared_ptr<ShellFolder> folder, std::span<const
                             VerbEnvironment environment, std::unique_ptr<ContextMenu>& out)
 {
     out.reset();
-    if (!folder || items.empty())
-        return E_INVALIDARG;
-    QList<Described> described;
-    described.reserve(static_cast<qsizetype>(items.size()));
-    for (const IdList* item : items) {
-        Described d;
-        if (!item || !describe(*folder, item, d))
-            return E_INVALIDARG;
-        described.append(std::move(d));
-    }
-    // The verbs every object offers, in menu order; "paste" and "rename" for one object only.
-    QList<QByteArray> offered = verbsOf(described.first());
-    for (qsizetype i = 1; i < described.size(); ++i) {
-        const QList<QByteArray> own = verbsOf(described[i]);
-        offered.removeIf([&own](const QByteArray& verb) { return !own.contains(verb); });
-    }
-    if (described.size() > 1)
-        offered.removeIf([](const QByteArray& verb) { return verb == "paste" || verb == "rename"; });
-    QByteArray defaultVerb = defaultVerbOf(described.first().object.kind);
-    for (const Described& d : std::as_const(described)) {
-        if (defaultVerbOf(d.object.kind) != defaultVerb)
-            defaultVerb.clear();
-    }
-    const bool allTrashed = described.first().object.kind == Kind::TrashItem;
-
-    QList<VerbObject> objects;
-    for (Described& d : described)
-        objects.append(std::move(d.object));
-    std::unique_ptr<ContextMenu> menu(new ContextMenu(std::move(folder), std::move(objects), std::move(environment)));
+    ObjectVerbs offer;
+    if (const HRESULT hr = ObjectVerbs::describe(folder, items, offer); FAILED(hr))
+        return hr;
+    std::unique_ptr<ContextMenu> menu(new ContextMenu(std::move(folder), offer.objects(), std::move(environment)));
     for (const VerbDefinition& d : kVerbs) {
-        if (!offered.contains(d.verb))
+        if (!offer.verbs().contains(d.verb))
             continue;
         Command command{QLatin1String(d.verb), QString::fromUtf16(d.caption), QString::fromUtf16(d.helpText)};
-        if (allTrashed && command.verb == u"delete")
+        if (offer.allTrashed() && command.verb == u"delete")
             command.helpText = QStringLiteral("Удалить выбранные объекты навсегда");
-        if (command.verb == QLatin1String(defaultVerb))
+        if (command.verb == QLatin1String(offer.defaultVerb()))
             menu->m_default = static_cast<int>(menu->m_commands.size());
         menu->m_commands.push_back(std::move(command));
     }
@@ -271,7 +160,9 @@ HRESULT ContextMenu::invokeCommand(const QString& verb)
 HRESULT ContextMenu::run(const QString& verb)
 {
     FileVerbs verbs(m_objects, m_environment);
-    return verbs.run(verb);
+    const HRESULT result = verbs.run(verb);
+    m_lastOutcome = verbs.outcome();
+    return result;
 }
 
 } // namespace platform

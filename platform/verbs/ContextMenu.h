@@ -3,6 +3,7 @@
 #include "platform/namespace/IdList.h"
 #include "platform/namespace/ShellFolder.h"
 #include "platform/verbs/VerbEnvironment.h"
+#include "platform/verbs/VerbOutcome.h"
 
 #include <QString>
 
@@ -24,9 +25,10 @@ constexpr unsigned CMF_CANRENAME = 0x0010;
 constexpr unsigned GCS_VERBA = 0x0000;
 constexpr unsigned GCS_HELPTEXTA = 0x0001;
 
-// The commands a folder offers for a set of its items: which verbs apply,
-// their Russian captions and help texts, their place in a menu, and
-// running them. The verbs do their work through the file operations and
+// The commands a folder offers for a set of its items as a menu: which
+// verbs apply (ObjectVerbs), their Russian captions and help texts, their
+// place in a menu, and running them. A verb run by name needs none of
+// this: ObjectVerbs runs it. The verbs do their work through the file operations and
 // announce every change through the environment's change sink.
 class ContextMenu {
 public:
@@ -63,6 +65,8 @@ public:
     // The offset of the default command, or -1.
     int defaultCommand() const { return m_default; }
     const QList<VerbObject>& objects() const { return m_objects; }
+    // What the last command run through this menu did.
+    const VerbOutcome& lastOutcome() const { return m_lastOutcome; }
 
     // The command identifier an action of a menu carries (0 for none).
     static unsigned commandId(const QAction* action);
@@ -78,6 +82,7 @@ private:
     VerbEnvironment m_environment;
     std::vector<Command> m_commands;
     int m_default = -1;
+    VerbOutcome m_lastOutcome;
 };
 
 } // namespace platform

@@ -102,7 +102,14 @@ QList<QByteArray> FileVerbs::paths() const
 
 HRESULT FileVerbs::run(const QString& verb)
 {
-    const QString v = verb.toLower();
+    m_outcome = VerbOutcome{};
+    m_outcome.verb = verb.toLower();
+    m_outcome.result = dispatch(m_outcome.verb);
+    return m_outcome.result;
+}
+
+HRESULT FileVerbs::dispatch(const QString& v)
+{
     if (!m_environment.rootPin.holds()) {
         tell(QStringLiteral("Папка недоступна"), m_environment.rootPin.unavailableMessage());
         return E_FAIL;
@@ -138,7 +145,12 @@ HRESULT FileVerbs::perform(FileOperationKind kind, const QList<QByteArray>& sour
     options.fileSystem = m_environment.fileSystem;
     options.homeTrash = m_environment.homeTrash;
     options.progressDelayMs = m_environment.progressDelayMs;
-    return outcomeResult(runFileOperationWithDialogs(owner(), request, options));
+    m_outcome.operationRan = true;
+    m_outcome.kind = kind;
+    m_outcome.sources = sources;
+    m_outcome.destination = destination;
+    m_outcome.operation = runFileOperationWithDialogs(owner(), request, options);
+    return outcomeResult(m_outcome.operation);
 }
 
 HRESULT FileVerbs::open()

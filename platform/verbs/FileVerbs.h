@@ -3,6 +3,7 @@
 #include "platform/fileops/FileOperation.h"
 #include "platform/namespace/ShellTypes.h"
 #include "platform/verbs/VerbEnvironment.h"
+#include "platform/verbs/VerbOutcome.h"
 
 #include <QList>
 #include <QString>
@@ -23,10 +24,15 @@ public:
     HRESULT run(const QString& verb);
 
     // Pastes the clipboard's files into `folder`: copies them, or moves them
-    // when they were cut (a completed move empties the clipboard).
+    // when they were cut (a completed move empties the clipboard). The
+    // clipboard is read here, once.
     HRESULT pasteInto(const QByteArray& folder);
 
+    // What the last run did (the file operation's request and result).
+    const VerbOutcome& outcome() const { return m_outcome; }
+
 private:
+    HRESULT dispatch(const QString& verb);
     HRESULT open();
     HRESULT toClipboard(bool cut);
     HRESULT remove();
@@ -43,6 +49,7 @@ private:
 
     const QList<VerbObject>& m_objects;
     const VerbEnvironment& m_environment;
+    VerbOutcome m_outcome;
 };
 
 } // namespace platform

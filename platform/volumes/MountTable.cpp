@@ -1,5 +1,7 @@
 #include "platform/volumes/MountTable.h"
 
+#include "platform/paths/BytePath.h"
+
 #include <QFile>
 #include <QList>
 
@@ -37,16 +39,12 @@ QByteArray unescapeOctal(const QByteArray& field)
     return out;
 }
 
-QByteArray withoutTrailingSlash(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
+using bytepath::isSameOrInside;
+using bytepath::withoutTrailingSlash;
 
 bool startsWithFolder(const QByteArray& path, const char* folder)
 {
-    return isPathWithin(path, QByteArray(folder)) && path != folder;
+    return isSameOrInside(path, QByteArray(folder)) && path != folder;
 }
 
 } // namespace
@@ -55,15 +53,6 @@ bool MountEntry::isReadOnly() const
 {
     const QList<QByteArray> opts = options.split(',');
     return opts.contains("ro");
-}
-
-bool isPathWithin(const QByteArray& path, const QByteArray& ancestor)
-{
-    const QByteArray p = withoutTrailingSlash(path);
-    const QByteArray a = withoutTrailingSlash(ancestor);
-    if (a == "/")
-        return p.startsWith('/');
-    return p == a || (p.startsWith(a) && p.size() > a.size() && p[a.size()] == '/');
 }
 
 MountTable MountTable::read()
@@ -99,7 +88,7 @@ const MountEntry* MountTable::mountOf(const QByteArray& absolutePath) const
 {
     const MountEntry* best = nullptr;
     for (const MountEntry& e : m_entries) {
-        if (!isPathWithin(absolutePath, e.mountPoint))
+        if (!isSameOrInside(absolutePath, e.mountPoint))
             continue;
         // Longer mount points win; among equal ones the later mount shadows the earlier.
         if (!best || e.mountPoint.size() >= best->mountPoint.size())

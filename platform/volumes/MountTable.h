@@ -47,8 +47,5 @@ private:
     std::vector<MountEntry> m_entries; // later mounts shadow earlier ones
 };
 
-// Whether `path` is `ancestor` or lies below it, comparing whole components
-// (case-sensitive). Both absolute; a trailing '/' on either is ignored.
-bool isPathWithin(const QByteArray& path, const QByteArray& ancestor);
 
 } // namespace platform

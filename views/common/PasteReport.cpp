@@ -1,24 +1,16 @@
 #include "views/common/PasteReport.h"
 
-#include "shell/DroppedFiles.h"
-
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
 
-#include <sys/stat.h>
-
-std::unique_ptr<QStringList> ClipboardFiles()
+bool PasteReport(const platform::VerbOutcome& Outcome, TZibShellOperations& Operations, QStringList& Files)
 {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard ? GetHDropFiles(clipboard->mimeData()) : nullptr;
-}
-
-TZibShellOperations PasteOperations(const QStringList* ClipFiles)
-{
-    TZibShellOperations operations = Operation(sopPaste) | Operation(sopAdd);
-    struct stat info {};
-    const bool firstGone = ClipFiles && !ClipFiles->isEmpty()
-        && ::lstat(QFile::encodeName(ClipFiles->first()).constData(), &info) != 0;
-    return operations | (firstGone ? Operation(sopMove) : Operation(sopCopy));
+    Operations = 0;
+    Files.clear();
+    if (Outcome.verb != u"paste" || !Outcome.changedFiles())
+        return false;
+    const bool moved = Outcome.kind == platform::FileOperationKind::Move;
+    Operations = Operation(sopPaste) | Operation(sopAdd) | (moved ? Operation(sopMove) : Operation(sopCopy));
+    for (const QByteArray& source : Outcome.sources)
+        Files.append(QFile::decodeName(source));
+    return true;
 }

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "platform/verbs/VerbOutcome.h"
 #include "views/common/ShellViewTypes.h"
 
 #include <QStringList>
 
-#include <memory>
-
-// The files a paste brings: the clipboard's local files, in order; null
-// when it holds none. Read before the paste runs (a pasted cut empties the
-// clipboard).
-std::unique_ptr<QStringList> ClipboardFiles();
-
-// How a paste of ClipFiles is reported, decided after it ran: sopPaste and
-// sopAdd, with sopMove when the first file no longer exists at all (neither
-// file nor folder: it was moved), else sopCopy.
-TZibShellOperations PasteOperations(const QStringList* ClipFiles);
+// How a paste is reported, from what the paste itself says it did (the
+// verb's typed outcome), never from the clipboard or the disk afterwards:
+// sopPaste and sopAdd, with sopMove for a move and sopCopy for a copy, and
+// the objects it was given. Nothing to report (false) when the paste did
+// not run a file operation or the operation changed nothing.
+bool PasteReport(const platform::VerbOutcome& Outcome, TZibShellOperations& Operations, QStringList& Files);

@@ -1,5 +1,7 @@
 #include "views/link/ZibSelectionList.h"
 
+#include "platform/paths/BytePath.h"
+
 #include "platform/fileops/FileNames.h"
 
 #include <QFile>
@@ -15,36 +17,19 @@ namespace {
 
 const QByteArray kAll = QByteArrayLiteral("/*");
 
-// "/a/b" and "/a/b/" give "/a/b"; "/" stays "/".
-QByteArray withoutSlash(QByteArray path)
-{
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
+using platform::bytepath::join;
+using platform::bytepath::parentPath;
+using platform::bytepath::withoutTrailingSlash;
 
 QByteArray addSlash(const QByteArray& path)
 {
     return path.isEmpty() || path.endsWith('/') ? path : path + '/';
 }
 
-// The folder holding a path: "/a/b" gives "/a", "/a" gives "/", "/" gives "/".
-QByteArray parentOf(const QByteArray& path)
-{
-    const QByteArray bare = withoutSlash(path);
-    const qsizetype slash = bare.lastIndexOf('/');
-    return slash <= 0 ? QByteArrayLiteral("/") : bare.left(slash);
-}
-
-QByteArray join(const QByteArray& folder, const QByteArray& name)
-{
-    return folder == "/" ? "/" + name : folder + '/' + name;
-}
-
 // The entry of a folder.
 QByteArray folderEntry(const QByteArray& folder)
 {
-    return folder == "/" ? kAll : withoutSlash(folder) + kAll;
+    return folder == "/" ? kAll : withoutTrailingSlash(folder) + kAll;
 }
 
 struct DirCloser {
@@ -79,7 +64,7 @@ QByteArray SelectionPathOf(PCItemIDList IDList)
     QByteArray path;
     if (!IDList || !ShellSpace() || !ShellSpace()->pathFromIdList(IDList, path))
         return {};
-    return withoutSlash(path);
+    return withoutTrailingSlash(path);
 }
 
 TZibSelectionList::TZibSelectionList(QObject* owner)
@@ -122,7 +107,7 @@ bool TZibSelectionList::NormalizePath(QByteArray& Path)
     QByteArray candidate = Path;
     if (candidate.endsWith('*'))
         candidate.chop(1);
-    candidate = withoutSlash(candidate);
+    candidate = withoutTrailingSlash(candidate);
     if (candidate.isEmpty() || !platform::filenames::existsAsObject(candidate))
         return false;
     Path = platform::filenames::isRealFolder(candidate) ? folderEntry(candidate) : candidate;
@@ -145,11 +130,11 @@ TZibCheckState TZibSelectionList::GetPathState(const QByteArray& Path, bool* Inh
         return cstNone;
     // A file system that does not answer shows no checkbox.
     QByteArray place = Path.endsWith('*') ? Path.chopped(1) : Path;
-    place = withoutSlash(place);
+    place = withoutTrailingSlash(place);
     struct statvfs fs {};
     if (place.isEmpty() || ::statvfs(place.constData(), &fs) != 0) {
         // A dangling link is an item of its own: its folder's file system answers for it.
-        if (place.isEmpty() || !platform::filenames::existsAsObject(place) || ::statvfs(parentOf(place).constData(), &fs) != 0)
+        if (place.isEmpty() || !platform::filenames::existsAsObject(place) || ::statvfs(parentPath(place).constData(), &fs) != 0)
             return cstNone;
     }
     QByteArray normalized = Path;
@@ -187,7 +172,7 @@ bool TZibSelectionList::IsCoveredByAncestor(const QByteArray& P) const
         const QByteArray item = current.endsWith(kAll) ? current.chopped(2) : current;
         if (item.isEmpty() || item == "/") // the root's entry has no parent
             return false;
-        current = folderEntry(parentOf(item));
+        current = folderEntry(parentPath(item));
     }
 }
 
@@ -235,9 +220,9 @@ void TZibSelectionList::UncheckPath(const QByteArray& Path)
         UncheckDescendants(Path);
         return;
     }
-    QByteArray entry = withoutSlash(Path.endsWith('*') ? Path.chopped(1) : Path);
+    QByteArray entry = withoutTrailingSlash(Path.endsWith('*') ? Path.chopped(1) : Path);
     if (inherited) {
-        entry = SplitCheckedAncestor(parentOf(entry), entry);
+        entry = SplitCheckedAncestor(parentPath(entry), entry);
         if (entry.isEmpty())
             return;
     }
@@ -249,8 +234,8 @@ QByteArray TZibSelectionList::SplitCheckedAncestor(const QByteArray& Dir, const 
 {
     // Climbs from the item's folder to the entry that covers it, adding at
     // every level the entries of everything beside the item's branch.
-    QByteArray dir = withoutSlash(Dir);
-    QByteArray item = withoutSlash(Item);
+    QByteArray dir = withoutTrailingSlash(Dir);
+    QByteArray item = withoutTrailingSlash(Item);
     for (;;) {
         if (dir == item)
             return {};
@@ -269,7 +254,7 @@ QByteArray TZibSelectionList::SplitCheckedAncestor(const QByteArray& Dir, const 
         if (IsEntry(key))
             return key; // the covering entry; the caller removes it
         item = dir;
-        dir = parentOf(dir);
+        dir = parentPath(dir);
     }
 }
 
@@ -279,7 +264,7 @@ void TZibSelectionList::UncheckDescendants(QByteArray Path)
         return;
     if (Path.endsWith('*'))
         Path.chop(1);
-    const QByteArray key = addSlash(withoutSlash(Path));
+    const QByteArray key = addSlash(withoutTrailingSlash(Path));
     // Everything below is one run of the sorted index; one pass over the
     // ordered entries removes them all.
     auto first = FIndex.lower_bound(key);
@@ -298,7 +283,7 @@ bool TZibSelectionList::IsPathChecked(const QByteArray& Path) const
 {
     if (Path.isEmpty())
         return false;
-    const QByteArray path = withoutSlash(Path);
+    const QByteArray path = withoutTrailingSlash(Path);
     if (IsEntry(path) || IsEntry(folderEntry(path)))
         return true;
     bool all = false;
@@ -313,14 +298,14 @@ bool TZibSelectionList::IsPathChecked(const QByteArray& Path) const
 
 QByteArray TZibSelectionList::FindFullyChecked(const QByteArray& Path) const
 {
-    const QByteArray item = withoutSlash(Path);
-    return FindFullyCheckedAncestor(parentOf(item), item);
+    const QByteArray item = withoutTrailingSlash(Path);
+    return FindFullyCheckedAncestor(parentPath(item), item);
 }
 
 QByteArray TZibSelectionList::FindFullyCheckedAncestor(const QByteArray& Dir, const QByteArray& Item) const
 {
-    QByteArray dir = withoutSlash(Dir);
-    QByteArray item = withoutSlash(Item);
+    QByteArray dir = withoutTrailingSlash(Dir);
+    QByteArray item = withoutTrailingSlash(Item);
     for (;;) {
         bool allChecked = true;
         const bool readable = forEachEntry(dir, [&](const QByteArray& name, bool) {
@@ -336,7 +321,7 @@ QByteArray TZibSelectionList::FindFullyCheckedAncestor(const QByteArray& Dir, co
         if (dir == item || dir == "/")
             return addSlash(dir); // the whole file system, from the root down
         item = dir;
-        dir = parentOf(dir);
+        dir = parentPath(dir);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dragdrop/DropTarget.h"
+#include "platform/verbs/VerbOutcome.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
 #include "shell/ShellGlobals.h"
@@ -183,6 +184,9 @@ public:
     // Reports a file operation through OnOperation (when Files holds
     // entries); sopDelete also removes the selected items.
     void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    // Reports what a paste says it did (Outcome), as a paste into
+    // Destination; nothing when it changed nothing.
+    void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination);
     int GetItemStateIndex(int Index) const;
 
     // ---- Commands (every file operation is a verb of the engine)

@@ -74,14 +74,11 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     }
     SetEngineRename();
 
-    // What the report names: the clipboard's files, or the objects deleted.
-    std::unique_ptr<QStringList> files;
-    if (paste) {
-        files = ClipboardFiles();
-    } else if (IsVerb(Verb, "delete")) {
-        files = std::make_unique<QStringList>();
+    // What a deletion's report names: the objects deleted.
+    QStringList deleted;
+    if (IsVerb(Verb, "delete")) {
         for (const QString& name : GetSelectedNames())
-            files->append(Path() + name);
+            deleted.append(Path() + name);
     }
 
     bool ok = false;
@@ -117,11 +114,11 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     }
 
     if (ok && IsVerb(Verb, "delete")) {
-        DoOperation(Operation(sopDelete) | Operation(sopRemove), *files, QString());
+        DoOperation(Operation(sopDelete) | Operation(sopRemove), deleted, QString());
         RestartRefreshTimer();
     }
-    if (ok && paste && files)
-        DoOperation(PasteOperations(files.get()), *files, Path());
+    if (ok && paste)
+        ReportPaste(FBrowser->LastOutcome(), Path());
     if (ok && IsVerb(Verb, "cut"))
         MarkSelectedCut();
     return ok;
@@ -129,8 +126,8 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
 
 bool TZibShellList::InvokeFolderVerb(const QString& Verb)
 {
-    const std::unique_ptr<QStringList> files = IsVerb(Verb, "paste") ? ClipboardFiles() : nullptr;
     bool ok = false;
+    platform::VerbOutcome outcome;
     {
         // The folder shown, as an object of its parent.
         TShellScout folder(this);
@@ -140,12 +137,13 @@ bool TZibShellList::InvokeFolderVerb(const QString& Verb)
             folder.SetFolderIDList(folderList.get());
             folder.GoUp();
             ok = folder.ExecuteVerb(Verb);
+            outcome = folder.LastOutcome();
         } catch (const EShellScoutError&) {
             ok = false;
         }
     }
-    if (ok && files)
-        DoOperation(PasteOperations(files.get()), *files, Path());
+    if (ok && IsVerb(Verb, "paste"))
+        ReportPaste(outcome, Path());
     RestartRefreshTimer();
     return ok;
 }
@@ -292,7 +290,8 @@ bool TZibShellList::edited(ListItem& Item, QString& Text)
     QString newName = Text;
     const QStringList files{Path() + FBrowser->ObjectName()};
     FBrowser->RenameObject(newName);
-    if (!FBrowser->RenameError().isEmpty())
+    const bool renamed = FBrowser->RenameError().isEmpty();
+    if (!renamed)
         platform::MessageBox::error(this, QStringLiteral("Переименование"), FBrowser->RenameError());
     Text = newName;
     record->RelativeIDList = FBrowser->GetObjectIDList();
@@ -301,7 +300,8 @@ bool TZibShellList::edited(ListItem& Item, QString& Text)
         // The icons are arranged afresh; the edited item is gone with the old ones.
         Populate();
     }
-    DoOperation(Operation(sopRename), files, newName);
+    if (renamed) // a refused rename did nothing to report
+        DoOperation(Operation(sopRename), files, newName);
     return ViewStyle() != vsIcon;
 }
 
@@ -425,7 +425,6 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
     if (!SelectionToMultiObjects())
         return;
     SetEngineRename();
-    const std::unique_ptr<QStringList> clipFiles = ClipboardFiles();
     QStringList deleted;
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
@@ -442,8 +441,8 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
         DoOperation(Operation(sopDelete) | Operation(sopRemove), deleted, QString());
     if (IsVerb(Verb, "undelete"))
         RestartRefreshTimer();
-    if (IsVerb(Verb, "paste") && clipFiles)
-        DoOperation(PasteOperations(clipFiles.get()), *clipFiles, Path() + firstCaption);
+    if (IsVerb(Verb, "paste"))
+        ReportPaste(FBrowser->LastOutcome(), Path() + firstCaption);
     if (IsVerb(Verb, "cut"))
         MarkSelectedCut();
 }

@@ -2,6 +2,7 @@
 // views' own messages and the checkboxes.
 
 #include "views/list/ZibShellList.h"
+#include "views/common/PasteReport.h"
 
 #include "platform/core/ViewMessage.h"
 #include "platform/core/WaitCursor.h"
@@ -146,6 +147,14 @@ void TZibShellList::RefreshItems()
 }
 
 // ---- File operations -------------------------------------------------------
+
+void TZibShellList::ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination)
+{
+    TZibShellOperations operations = 0;
+    QStringList files;
+    if (PasteReport(Outcome, operations, files))
+        DoOperation(operations, files, Destination);
+}
 
 void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
 {

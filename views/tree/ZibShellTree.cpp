@@ -1,5 +1,7 @@
 #include "views/tree/ZibShellTree.h"
 
+#include "platform/paths/BytePath.h"
+
 #include "platform/core/MessageBox.h"
 #include "platform/core/ViewMessage.h"
 #include "platform/core/WaitCursor.h"
@@ -58,12 +60,6 @@ IdListPtr TailOf(PCItemIDList list, unsigned from)
 }
 
 // A path without the '/' that ends it (the root stays "/").
-QString WithoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
 
 bool IsHiddenObject(TShellScout& browser)
 {
@@ -765,10 +761,10 @@ void TZibShellTree::SetSelectedFolder(const QString& Value)
         // hold it stand for the top-level node, a path below it is read
         // from the top-level folder on. A path beside it names nothing in
         // the tree.
-        const QString base = WithoutTrailingSlash(GetNodePath(top));
+        const QString base = platform::bytepath::withoutTrailingSlash(GetNodePath(top));
         if (base.isEmpty())
             continue;
-        const QString value = WithoutTrailingSlash(Value);
+        const QString value = platform::bytepath::withoutTrailingSlash(Value);
         const bool atOrAbove = value == base || value == u"/" || base.startsWith(value + u'/');
         if (atOrAbove) {
             found = CopyPidl(item->AbsoluteIDList.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dragdrop/DropTarget.h"
+#include "platform/verbs/VerbOutcome.h"
 #include "platform/widgets/TreeControl.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellGlobals.h"
@@ -304,8 +305,9 @@ private:
     void ToggleCheck(platform::TreeNode& Node);
     // A node that goes during a drag is forgotten as its target or source.
     void ForgetDragNode(const platform::TreeNode& Node);
-    // Refreshes the selected node after a paste and reports it.
-    void ReportPaste(const QStringList* ClipFiles);
+    // Refreshes the selected node after a paste and reports what the paste
+    // says it did (Outcome); nothing when it changed nothing.
+    void ReportPaste(const platform::VerbOutcome& Outcome);
 
     std::unique_ptr<TShellScout> FBrowser;
     std::shared_ptr<platform::ShellFolder> FBrowserFolder; // the folder FBrowser is bound to

@@ -76,12 +76,11 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
         return false;
     SetRenameHandler(*node);
     const bool paste = IsVerb(Verb, "paste");
-    // Read before the paste runs: a pasted cut empties the clipboard.
-    const std::unique_ptr<QStringList> files =
-        paste ? ClipboardFiles() : std::make_unique<QStringList>(QStringList{SelectedFolder()});
+    const QStringList files{SelectedFolder()};
 
     bool result = true;
-    if (ItemOf(node))
+    const bool ran = ItemOf(node) != nullptr;
+    if (ran)
         result = SelectObject(*node) && FBrowser->ExecuteVerb(Verb);
     // The verb may have run an event loop (questions, progress): only the
     // selection is trusted from here on.
@@ -89,9 +88,9 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
         return false;
     if (IsVerb(Verb, "delete")) {
         FNotifyAtOnce = true;
-        DoOperation(Operation(sopDelete) | Operation(sopRemove), *files, QString());
-    } else if (paste) {
-        ReportPaste(files.get());
+        DoOperation(Operation(sopDelete) | Operation(sopRemove), files, QString());
+    } else if (paste && ran) {
+        ReportPaste(FBrowser->LastOutcome());
     } else if (IsVerb(Verb, "cut")) {
         if (TreeNode* cut = selected())
             cut->setCut(true);
@@ -105,12 +104,14 @@ void TZibShellTree::DoOperation(TZibShellOperations Operations, const QStringLis
         OnOperation(this, Operations, Files, Destination);
 }
 
-void TZibShellTree::ReportPaste(const QStringList* ClipFiles)
+void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
 {
-    // RefreshSelected lets pending events run first, so the pasted objects
-    // are there; copy or move is decided from what is left behind.
-    RefreshSelected();
-    DoOperation(PasteOperations(ClipFiles), ClipFiles ? *ClipFiles : QStringList(), SelectedFolder());
+    TZibShellOperations operations = 0;
+    QStringList files;
+    if (!PasteReport(Outcome, operations, files))
+        return;
+    RefreshSelected(); // the pasted objects show under the node
+    DoOperation(operations, files, SelectedFolder());
 }
 
 QMenu* TZibShellTree::PopupMenu() const
@@ -177,7 +178,6 @@ void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
         return;
     SetRenameHandler(*node);
     const IdListPtr absolute = CopyPidl(item->AbsoluteIDList.get());
-    const std::unique_ptr<QStringList> clipFiles = ClipboardFiles();
     const QStringList nodeFiles{SelectedFolder()};
     FBrowser->ReadOnly = isReadOnly();
     FBrowser->SetShowContextMenuOnTop(FShowOptions & ShowOption(soShowContextMenuOnTop));
@@ -193,7 +193,7 @@ void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
         if (TreeNode* cut = StillSelected(absolute.get()))
             cut->setCut(true);
     } else if (IsVerb(Verb, "paste")) {
-        ReportPaste(clipFiles.get());
+        ReportPaste(FBrowser->LastOutcome());
     }
 }
 
@@ -248,12 +248,12 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         break;
     case Qt::Key_V:
         if (ctrl) {
-            if (!isReadOnly()) {
-                const std::unique_ptr<QStringList> files = ClipboardFiles();
-                InvokeVerb(QStringLiteral("paste"));
-                // Reported whatever the paste's outcome.
-                DoOperation(Operation(sopPaste) | Operation(sopAdd), files ? *files : QStringList(),
-                            GetNodePath(selected()));
+            if (!isReadOnly() && InvokeVerb(QStringLiteral("paste"))) {
+                // The keyboard's own report, once the paste has done something.
+                TZibShellOperations done = 0;
+                QStringList files;
+                if (PasteReport(FBrowser->LastOutcome(), done, files))
+                    DoOperation(Operation(sopPaste) | Operation(sopAdd), files, GetNodePath(selected()));
             }
             cleared = true;
         }
@@ -361,8 +361,8 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
             Expand(Node);
         if (&Node == selected())
             NotifyLink(&Node);
+        DoOperation(Operation(sopRename), files, newName); // a refused rename did nothing to report
     }
-    DoOperation(Operation(sopRename), files, newName);
     return true;
 }
 

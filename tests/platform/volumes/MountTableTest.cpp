@@ -1,4 +1,5 @@
 #include "platform/volumes/MountTable.h"
+#include "platform/paths/BytePath.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,13 @@ TEST(MountTable, LiveTableHasARoot)
 
 TEST(PathWithin, ComparesWholeComponentsCaseSensitively)
 {
-    EXPECT_TRUE(platform::isPathWithin("/srv/games", "/srv/games"));
-    EXPECT_TRUE(platform::isPathWithin("/srv/games/", "/srv/games"));
-    EXPECT_TRUE(platform::isPathWithin("/srv/games/x", "/srv/games/"));
-    EXPECT_FALSE(platform::isPathWithin("/srv/gamesx", "/srv/games"));
-    EXPECT_FALSE(platform::isPathWithin("/srv/Games/x", "/srv/games"));
-    EXPECT_FALSE(platform::isPathWithin("/srv", "/srv/games"));
-    EXPECT_TRUE(platform::isPathWithin("/anything", "/"));
+    EXPECT_TRUE(platform::bytepath::isSameOrInside("/srv/games", "/srv/games"));
+    EXPECT_TRUE(platform::bytepath::isSameOrInside("/srv/games/", "/srv/games"));
+    EXPECT_TRUE(platform::bytepath::isSameOrInside("/srv/games/x", "/srv/games/"));
+    EXPECT_FALSE(platform::bytepath::isSameOrInside("/srv/gamesx", "/srv/games"));
+    EXPECT_FALSE(platform::bytepath::isSameOrInside("/srv/Games/x", "/srv/games"));
+    EXPECT_FALSE(platform::bytepath::isSameOrInside("/srv", "/srv/games"));
+    EXPECT_TRUE(platform::bytepath::isSameOrInside("/anything", "/"));
 }
 
 } // namespace

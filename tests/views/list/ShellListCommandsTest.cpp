@@ -350,3 +350,32 @@ TEST_F(ListCommands, ContextMenusOfTheFolderOrOfTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+// Reports say what was done, from what the paste or rename itself says: a
+// paste that changed nothing and a refused rename report nothing.
+TEST_F(ListCommands, APasteOrRenameThatDidNothingReportsNothing)
+{
+    platform::fileclipboard::put({QFile::encodeName(path(QStringLiteral("vol/work/gone.txt")))}, true);
+    list->clearSelection();
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(messages.size(), 1); // says what was not pasted
+    EXPECT_TRUE(reports.empty());
+
+    // A cut pasted where it already is moves nothing.
+    select({QStringLiteral("a.txt")});
+    key(Qt::Key_X, Qt::ControlModifier);
+    list->clearSelection();
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/a.txt")));
+    EXPECT_TRUE(reports.empty());
+
+    messages.clear();
+    select({QStringLiteral("a.txt")});
+    renameTo(QStringLiteral("b.txt"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace

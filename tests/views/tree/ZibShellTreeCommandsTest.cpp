@@ -204,7 +204,7 @@ TEST_F(TreeCommands, CtrlCThenCtrlVCopiesAndReportsTwice)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(TreeCommands, APasteThatFailsReportsOnlyTheKeyboardReport)
+TEST_F(TreeCommands, APasteThatFailsReportsNothing)
 {
     showRoot();
     const QString b = path(QStringLiteral("vol/r/b"));
@@ -221,7 +221,7 @@ TEST_F(TreeCommands, APasteThatFailsReportsOnlyTheKeyboardReport)
     platform::fileclipboard::put({QFile::encodeName(gone)}, false);
     ASSERT_TRUE(QFile::remove(gone));
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(lines(reports), lines({reportLine(kPastedByKey, {gone}, b)}));
+    EXPECT_TRUE(reports.isEmpty()) << "nothing was pasted";
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.front().startsWith(QStringLiteral("Эти объекты не вставлены"))) << shown.front().toStdString();
     EXPECT_TRUE(QDir(b).isEmpty());
@@ -291,7 +291,6 @@ TEST_F(TreeCommands, RefusedNamesKeepTheOldNameAndSayWhy)
 {
     world.tree.file(QStringLiteral("vol/r/b/keep.txt"), "k");
     showRoot();
-    const QString a = path(QStringLiteral("vol/r/a"));
     const QStringList before = QDir(path(QStringLiteral("vol/r"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString withNul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
     for (const QString& name : {QStringLiteral("x/y"), QStringLiteral("."), QStringLiteral(".."), QString(300, u'x'),
@@ -304,8 +303,8 @@ TEST_F(TreeCommands, RefusedNamesKeepTheOldNameAndSayWhy)
         EXPECT_EQ(node(QStringLiteral("a")), tree->selected());
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.front().startsWith(QStringLiteral("Не удалось переименовать «a»"))) << shown.front().toStdString();
-        // Reported with the name it kept.
-        EXPECT_EQ(lines(reports), lines({reportLine(kRenamed, {a}, QStringLiteral("a"))}));
+        // Nothing was renamed, so nothing is reported.
+        EXPECT_TRUE(reports.isEmpty());
         EXPECT_EQ(QDir(path(QStringLiteral("vol/r"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
     EXPECT_TRUE(exists(QStringLiteral("vol/r/a/inner")));
