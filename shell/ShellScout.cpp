@@ -219,8 +219,8 @@ void TShellScout::takeObject(IdListPtr object)
 {
     FObjectIDList = std::move(object);
     FAbsoluteIDList.reset();
-    FHasSubFolders = -1;
     FFindData = platform::FindData();
+    FHasSubFolders = -1;
 }
 
 void TShellScout::SetObjectIDList(PCItemIDList Pidl)
@@ -574,6 +574,71 @@ int ItemOverlayIndex(const platform::ShellFolder& Folder, PCItemIDList Item)
     return Folder.getAttributesOf(items, value) == platform::S_OK ? overlayOfAttributes(value) : -1;
 }
 
+QString ItemDetailsText(const platform::ShellFolder& Folder, PCItemIDList Item, int Column, platform::FindData* FindData)
+{
+    if (!Item)
+        return {};
+    if (Column == 0) {
+        QString name;
+        Folder.getDisplayNameOf(Item, platform::SHGDN_NORMAL, name);
+        return name;
+    }
+    if (const platform::ShellColumns* columns = Folder.columns()) {
+        platform::ShellDetails details;
+        return platform::FAILED(columns->getDetailsOf(Item, Column, details)) ? QString() : details.text;
+    }
+    platform::FindData own;
+    platform::FindData& data = FindData ? *FindData : own;
+    const auto findData = [&] {
+        if (data.fileName.isEmpty() && platform::FAILED(Folder.getFindData(Item, data)))
+            data = platform::FindData();
+        return !data.fileName.isEmpty();
+    };
+    switch (Column) {
+    case 1: {
+        if (!findData() || (data.attributes & platform::FILE_ATTRIBUTE_DIRECTORY))
+            return {};
+        const qint64 size = data.size > 0 && data.size < 1024 ? 1024 : data.size;
+        const qint64 kilobytes = static_cast<qint64>(std::llround(static_cast<double>(size) / 1024.0));
+        return QStringLiteral("%1 %2").arg(QLocale().toString(kilobytes), QStringLiteral("KB"));
+    }
+    case 2: {
+        platform::ItemFileInfo info;
+        if (platform::FAILED(Folder.getFileInfo(Item, platform::SHGFI_TYPENAME | platform::SHGFI_PIDL, info)))
+            return {};
+        return info.typeName.left(80);
+    }
+    case 3: {
+        QString text;
+        if (findData())
+            FileTimeToText(data.lastWriteTime, text);
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
+bool ItemIsHidden(const platform::ShellFolder& Folder, PCItemIDList Item)
+{
+    if (!Item)
+        return false;
+    const platform::IdList* items[] = {Item};
+    platform::SFGAOF value = platform::SFGAO_HIDDEN;
+    return Folder.getAttributesOf(items, value) == platform::S_OK && (value & platform::SFGAO_HIDDEN);
+}
+
+unsigned ItemsDragEffects(const platform::ShellFolder& Folder, const std::vector<const platform::IdList*>& Items)
+{
+    // The capability bits and the drag effects share their values.
+    constexpr platform::SFGAOF kEffects = platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
+    static_assert(platform::SFGAO_CANCOPY == 1 && platform::SFGAO_CANMOVE == 2 && platform::SFGAO_CANLINK == 4);
+    platform::SFGAOF allowed = kEffects;
+    if (platform::FAILED(Folder.getAttributesOf(Items, allowed)))
+        allowed = kEffects;
+    return allowed & kEffects;
+}
+
 int TShellScout::iconIndexOf(platform::SHGFIF flags)
 {
     if (FShellFolder && FObjectIDList)
@@ -675,58 +740,21 @@ bool TShellScout::HasDetails()
     return FShellFolder2 != nullptr;
 }
 
-bool TShellScout::fillFindData()
-{
-    if (!FFindData.fileName.isEmpty())
-        return true;
-    if (!FShellFolder || !FObjectIDList)
-        return false;
-    if (platform::FAILED(FShellFolder->getFindData(FObjectIDList.get(), FFindData))) {
-        FFindData = platform::FindData();
-        return false;
-    }
-    return !FFindData.fileName.isEmpty();
-}
-
 QString TShellScout::GetDetailsText(int Column, bool Header)
 {
-    if (Column == 0 && !Header)
-        return GetDisplayName();
-    if (!Header && !FObjectIDList)
-        return {};
+    if (!Header) {
+        if (Column == 0)
+            return GetDisplayName();
+        return FShellFolder && FObjectIDList ? ItemDetailsText(*FShellFolder, FObjectIDList.get(), Column, &FFindData)
+                                             : QString();
+    }
     if (HasDetails()) {
         platform::ShellDetails details;
-        if (platform::FAILED(FShellFolder2->getDetailsOf(Header ? nullptr : FObjectIDList.get(), Column, details)))
+        if (platform::FAILED(FShellFolder2->getDetailsOf(nullptr, Column, details)))
             return {};
         return details.text;
     }
-    if (Header)
-        return Column >= 0 && Column < 4 ? QString::fromLatin1(DefaultColumns[Column].Caption) : QString();
-    if (!fillFindData())
-        return {};
-    switch (Column) {
-    case 1: {
-        if (FFindData.attributes & platform::FILE_ATTRIBUTE_DIRECTORY)
-            return {};
-        if (FFindData.size > 0 && FFindData.size < 1024)
-            FFindData.size = 1024;
-        const qint64 kilobytes = static_cast<qint64>(std::llround(static_cast<double>(FFindData.size) / 1024.0));
-        return QStringLiteral("%1 %2").arg(QLocale().toString(kilobytes), QStringLiteral("KB"));
-    }
-    case 2: {
-        platform::ItemFileInfo info;
-        if (platform::FAILED(FShellFolder->getFileInfo(FObjectIDList.get(), platform::SHGFI_TYPENAME | platform::SHGFI_PIDL, info)))
-            return {};
-        return info.typeName.left(80);
-    }
-    case 3: {
-        QString text;
-        FileTimeToText(FFindData.lastWriteTime, text);
-        return text;
-    }
-    default:
-        return {};
-    }
+    return Column >= 0 && Column < 4 ? QString::fromLatin1(DefaultColumns[Column].Caption) : QString();
 }
 
 TAlignment TShellScout::GetColumnInfo(int Column, int& Width)

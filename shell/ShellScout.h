@@ -63,6 +63,17 @@ int GetTempFolderIconIndex();
 // it is first drawn without moving their engine's current object.
 int ItemIconIndex(const platform::ShellFolder& Folder, PCItemIDList Item, bool Open);
 int ItemOverlayIndex(const platform::ShellFolder& Folder, PCItemIDList Item);
+// What GetDetailsText(Column, false) answers for Item of Folder: the
+// folder's own column, or for a folder without columns the name, size,
+// type and modification time. FindData, when given, keeps the item's find
+// data between calls (empty file name: not fetched yet).
+QString ItemDetailsText(const platform::ShellFolder& Folder, PCItemIDList Item, int Column,
+                        platform::FindData* FindData = nullptr);
+// Whether Item of Folder is a hidden object (drawn ghosted).
+bool ItemIsHidden(const platform::ShellFolder& Folder, PCItemIDList Item);
+// The drag effects (DROPEFFECT_*) every one of Items of Folder allows:
+// copying, moving, linking; all three when the folder cannot say.
+unsigned ItemsDragEffects(const platform::ShellFolder& Folder, const std::vector<const platform::IdList*>& Items);
 
 // Whether Verb names the verb Name ("delete", "paste", …); verbs are
 // compared without regard to case.
@@ -205,7 +216,6 @@ private:
     void takeObject(IdListPtr object);
     bool refuseTooManyObjects();
     int iconIndexOf(platform::SHGFIF flags);
-    bool fillFindData();
 
     QString FFolder;
     IdListPtr FFolderIDList;
@@ -218,7 +228,7 @@ private:
     QStringList FFilterMasks;
     bool FLoaded = false;
     int FHasSubFolders = -1;
-    platform::FindData FFindData;                     // valid while its file name is not empty
+    platform::FindData FFindData; // the current object's, fetched once (valid while its file name is not empty)
     const platform::ShellColumns* FShellFolder2 = nullptr; // the folder's details; lives with FShellFolder
     bool FNoDetails = false;
     bool FShowErrorMessages = true;

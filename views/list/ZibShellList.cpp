@@ -349,30 +349,35 @@ void TZibShellList::LoadItemInfo(ListItem& Item)
     const auto* record = Item.dataAs<TZibShellListItem>();
     if (!record)
         return;
+    // Painting asks the folder about the item and never moves the engine's
+    // current object (a command may be using it).
     // The parent-folder item was given everything it shows when it was
     // added, but for its thumbnail: the picture of the folder shown.
     if (record->IsParentItem) {
-        if (ShowsThumbnails()) {
-            FBrowser->SetObjectIDList(nullptr);
-            const int image = FBrowser->GetIconIndex();
+        if (ShowsThumbnails() && ShellDesktop()) {
+            const IdListPtr shown = FBrowser->GetFolderIDList();
+            const int image = ItemIconIndex(*ShellDesktop(), shown.get(), false);
             FSystemImages->Sync(image);
             LoadThumbnail(Item, image, nullptr);
         }
         return;
     }
-    FBrowser->SetObjectIDList(record->RelativeIDList.get());
+    const platform::ShellFolder* folder = FBrowser->ShellFolder();
+    PCItemIDList object = record->RelativeIDList.get();
+    if (!folder || !object)
+        return;
 
     // Columns a handler of OnCreateColumns added have no engine column;
     // their texts come from OnAddItem.
     if (FDetails) {
         const int engineColumns = std::min(FColumnCount, MaxColumns);
         for (int i = Item.subItems().size() + 1; i < engineColumns; ++i)
-            Item.addSubItem(FBrowser->GetDetailsText(FColumnMap[i], false));
+            Item.addSubItem(ItemDetailsText(*folder, object, FColumnMap[i]));
     }
 
     // In the icon style with thumbnails the item shows a placeholder with
     // its large icon until its picture arrives.
-    const int image = FBrowser->GetIconIndex();
+    const int image = ItemIconIndex(*folder, object, false);
     FSystemImages->Sync(image);
     if (ShowsThumbnails())
         LoadThumbnail(Item, image, record->RelativeIDList.get());
@@ -381,9 +386,9 @@ void TZibShellList::LoadItemInfo(ListItem& Item)
 
     if (FShellLink && FCheckboxes)
         Item.setStateIndex(CheckStateOf(*record));
-    Item.setOverlayIndex(FBrowser->GetOverlayIndex());
+    Item.setOverlayIndex(ItemOverlayIndex(*folder, object));
     // Hidden objects are drawn ghosted.
-    if (FBrowser->GetAttributes(platform::SFGAO_HIDDEN) & platform::SFGAO_HIDDEN)
+    if (ItemIsHidden(*folder, object))
         Item.setCut(true);
 }
 

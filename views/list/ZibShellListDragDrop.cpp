@@ -49,10 +49,7 @@ void TZibShellList::BeginOleDrag(int Button)
     }
     if (items.empty())
         return;
-    platform::SFGAOF allowed = platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
-    if (platform::FAILED(folder->getAttributesOf(items, allowed)))
-        allowed = platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
-    allowed &= platform::SFGAO_CANCOPY | platform::SFGAO_CANMOVE | platform::SFGAO_CANLINK;
+    const unsigned allowed = ItemsDragEffects(*folder, items);
 
     FDragButton = DragButtonFlag(Button);
     struct ClearButton {

@@ -32,9 +32,12 @@ using panes::UpdateGuard;
 namespace {
 
 // The kinds of change the tree follows: drives, media, folders and shares.
-constexpr TNotificationEvents TreeEventFilter = 0x37DC0;
+constexpr TNotificationEvents TreeEventFilter = EventBit(neDriveAdd) | EventBit(neDriveRemove)
+    | EventBit(neShellDriveAdd) | EventBit(neMediaInsert) | EventBit(neMediaRemove) | EventBit(neFolderCreate)
+    | EventBit(neFolderDelete) | EventBit(neFolderRename) | EventBit(neNetShare) | EventBit(neNetUnShare);
 // Added for good once files are shown: file creation, deletion and renaming.
-constexpr TNotificationEvents FileEvents = 0x38;
+constexpr TNotificationEvents FileEvents = EventBit(neFileCreate) | EventBit(neFileDelete) | EventBit(neFileRename);
+static_assert(TreeEventFilter == 0x37DC0 && FileEvents == 0x38, "the sets the tree has always followed");
 
 
 // A shared reference to the folder an absolute list names, or null.
@@ -57,13 +60,6 @@ std::shared_ptr<platform::ShellFolder> SharedFolder(PCItemIDList absolute)
 IdListPtr TailOf(PCItemIDList list, unsigned from)
 {
     return CopyPidl(reinterpret_cast<PCItemIDList>(platform::idlist::itemAt(list, from)));
-}
-
-// A path without the '/' that ends it (the root stays "/").
-
-bool IsHiddenObject(TShellScout& browser)
-{
-    return browser.GetAttributes(platform::SFGAO_HIDDEN) & platform::SFGAO_HIDDEN;
 }
 
 } // namespace
@@ -297,7 +293,7 @@ bool TZibShellTree::SeedOf(TShellScout& Browser, const std::shared_ptr<platform:
     Seed.text = Browser.GetDisplayName();
     const bool isFolder = Browser.IsFolder();
     Seed.hasChildren = ShowsFiles() ? isFolder : Browser.HasSubFolders();
-    Seed.cut = IsHiddenObject(Browser);
+    Seed.cut = Browser.IsHidden();
 
     auto item = std::make_unique<TZibShellTreeItem>();
     item->RelativeIDList = Browser.GetObjectIDList();

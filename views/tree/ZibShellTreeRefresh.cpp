@@ -136,9 +136,7 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
         }
         // Asked of the folder itself, so a recursive step above needs no
         // binding back; a mark that is set is never cleared here.
-        const platform::IdList* items[] = {record->RelativeIDList.get()};
-        platform::SFGAOF attributes = platform::SFGAO_HIDDEN;
-        if (folder.getAttributesOf(items, attributes) == platform::S_OK && (attributes & platform::SFGAO_HIDDEN))
+        if (ItemIsHidden(folder, record->RelativeIDList.get()))
             child->setCut(true);
         if (child->isInfoLoaded()) // else the first drawing asks
             child->setOverlayIndex(ItemOverlayIndex(folder, record->RelativeIDList.get()));
