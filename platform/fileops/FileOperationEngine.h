@@ -68,7 +68,10 @@ private:
     Step buildAt(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile,
                  CopiedSources& copied);
     Step copyChildren(const QByteArray& sourceFolder, const QByteArray& destFolder, bool merge, CopiedSources& copied);
-    Step copyFileData(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile);
+    // `steady` is false when the source's size or modification time changed
+    // while it was read; the copy is made all the same.
+    Step copyFileData(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile,
+                      bool& steady);
     Step place(const QByteArray& temporary, const Target& target, bool isFolder);
     Step removeSources(const CopiedSources& copied);
     Step resolveTarget(const QByteArray& source, const struct stat& info, const QByteArray& destFolder,
