@@ -75,7 +75,7 @@ struct Case {
     const char* name;
     FileOperationKind kind;
     bool copyRange;   // copy_file_range, or the read/write fallback
-    bool insideFolder; // the changing file lies in a copied folder
+    const char* folder; // where the changing file lies below the copied items ("": it is one of them)
     Writer writer;
 };
 
@@ -119,9 +119,14 @@ TEST_P(ChangedSource, CopyIsKeptTheProblemNamesTheFileAndAMoveKeepsItsSource)
 {
     const Case c = GetParam();
     const bool move = c.kind == FileOperationKind::Move;
-    const QByteArray folder = c.insideFolder ? src + "/folder" : src;
-    if (c.insideFolder) {
-        ASSERT_TRUE(makeFolder(folder));
+    const QByteArray below(c.folder);
+    const QByteArray folder = below.isEmpty() ? src : src + '/' + below;
+    const QByteArray top = src + '/' + below.left(below.indexOf('/') < 0 ? below.size() : below.indexOf('/'));
+    if (!below.isEmpty()) {
+        ASSERT_TRUE(makeFolder(top));
+        if (folder != top) {
+            ASSERT_TRUE(makeFolder(folder));
+        }
     }
     const QByteArray original = pattern(300000, 11);
     ASSERT_TRUE(writeFile(folder + "/journal.log", original));
@@ -141,13 +146,13 @@ TEST_P(ChangedSource, CopyIsKeptTheProblemNamesTheFileAndAMoveKeepsItsSource)
     }
 
     OpRun run;
-    run.request = request(c.kind, c.insideFolder ? QList<QByteArray>{folder}
-                                                 : QList<QByteArray>{folder + "/journal.log", folder + "/steady.txt"},
+    run.request = request(c.kind, below.isEmpty() ? QList<QByteArray>{folder + "/journal.log", folder + "/steady.txt"}
+                                                   : QList<QByteArray>{top},
                           dst);
     run.fileSystem = &fs;
     run.go();
 
-    const QByteArray copied = c.insideFolder ? dst + "/folder" : dst;
+    const QByteArray copied = below.isEmpty() ? dst : dst + '/' + below;
     EXPECT_TRUE(leftovers(dst).isEmpty());
     EXPECT_EQ(readFile(copied + "/steady.txt"), pattern(5000, 12));
     bool copyThere = false;
@@ -158,11 +163,13 @@ TEST_P(ChangedSource, CopyIsKeptTheProblemNamesTheFileAndAMoveKeepsItsSource)
         EXPECT_EQ(run.result.outcome, FileOperationOutcome::Done);
         EXPECT_TRUE(run.result.problems.isEmpty());
         EXPECT_EQ(readFile(copied + "/journal.log"), original);
-        EXPECT_EQ(exists(src + "/folder") || exists(src + "/journal.log"), !move);
+        EXPECT_EQ(exists(below.isEmpty() ? folder + "/journal.log" : top), !move);
         return;
     }
     EXPECT_EQ(run.result.outcome, FileOperationOutcome::Incomplete);
-    ASSERT_EQ(run.result.problems.size(), 1) << "only the changed file is a problem";
+    // Only the changed file is a problem: the folders above it stay at the
+    // source without an attempt to remove them.
+    ASSERT_EQ(run.result.problems.size(), 1) << run.result.problems.last().message.toStdString();
     const platform::FileOperationProblem& problem = run.result.problems.first();
     EXPECT_EQ(problem.path, folder + "/journal.log");
     EXPECT_EQ(problem.message,
@@ -176,14 +183,15 @@ TEST_P(ChangedSource, CopyIsKeptTheProblemNamesTheFileAndAMoveKeepsItsSource)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChangedSource, ::testing::Values(
-    Case{"CopyAppendedCopyRange", FileOperationKind::Copy, true, false, Writer::Appends},
-    Case{"CopyAppendedReadWrite", FileOperationKind::Copy, false, false, Writer::Appends},
-    Case{"CopyRewrittenInFolder", FileOperationKind::Copy, true, true, Writer::RewritesInPlace},
-    Case{"MoveAppended", FileOperationKind::Move, true, false, Writer::Appends},
-    Case{"MoveRewrittenReadWrite", FileOperationKind::Move, false, false, Writer::RewritesInPlace},
-    Case{"MoveAppendedInFolder", FileOperationKind::Move, true, true, Writer::Appends},
-    Case{"MoveUnchangedInFolder", FileOperationKind::Move, true, true, Writer::None},
-    Case{"CopyUnchanged", FileOperationKind::Copy, false, false, Writer::None}),
+    Case{"CopyAppendedCopyRange", FileOperationKind::Copy, true, "", Writer::Appends},
+    Case{"CopyAppendedReadWrite", FileOperationKind::Copy, false, "", Writer::Appends},
+    Case{"CopyRewrittenInFolder", FileOperationKind::Copy, true, "folder", Writer::RewritesInPlace},
+    Case{"MoveAppended", FileOperationKind::Move, true, "", Writer::Appends},
+    Case{"MoveRewrittenReadWrite", FileOperationKind::Move, false, "", Writer::RewritesInPlace},
+    Case{"MoveAppendedInFolder", FileOperationKind::Move, true, "folder", Writer::Appends},
+    Case{"MoveAppendedTwoFoldersDown", FileOperationKind::Move, true, "folder/inner", Writer::Appends},
+    Case{"MoveUnchangedTwoFoldersDown", FileOperationKind::Move, true, "folder/inner", Writer::None},
+    Case{"CopyUnchanged", FileOperationKind::Copy, false, "", Writer::None}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
