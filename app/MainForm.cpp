@@ -7,6 +7,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
+#include "platform/launch/DocumentApps.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellGlobals.h"
 #include "views/list/ZibShellList.h"
@@ -39,6 +40,7 @@ const QString kShowFiles = QStringLiteral("ShowFiles");
 const QString kShowHiddenObjects = QStringLiteral("ShowHiddenObjects");
 const QString kAccesedPath = QStringLiteral("AccesedPath");
 const QString kAllowUnrestricted = QStringLiteral("AllowUnrestricted");
+const QString kDocumentApps = QStringLiteral("DocumentApps");
 const QString kClubName = QStringLiteral("ClubName");
 const QString kDefaultClubName = QStringLiteral("Клуб");
 
@@ -212,6 +214,11 @@ void TMainForm::FormCreate()
     ShowFilesOn = m_configFile->readString(kSecurity, kShowFiles, QStringLiteral("1")) == QLatin1String("1");
     ShowHiddenOn = m_configFile->readString(kSecurity, kShowHiddenObjects, QStringLiteral("1")) == QLatin1String("1");
     AllowUnrestrictedOn = m_configFile->readString(kSecurity, kAllowUnrestricted, QString()) == QLatin1String("1");
+    // The applications documents open with: the administrator's list, or any.
+    if (ShellEngine* engine = ShellEngine::current()) {
+        engine->verbEnvironment().documentApps =
+            platform::DocumentApps::fromSetting(m_configFile->readString(kSecurity, kDocumentApps, QString()));
+    }
 
     // 6. The root folder passes through the hidden memo; its first line counts.
     Memo1->setPlainText(m_configFile->readString(kSecurity, kAccesedPath, QString()));

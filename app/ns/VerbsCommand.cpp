@@ -66,31 +66,64 @@ int runVerbs(const QStringList& arguments, CommandStreams& io)
     return kExitOk;
 }
 
+// Why `open` of `path` cannot start anything, in Russian; empty when the
+// file itself has to be tried. The explorer says nothing for a folder (its
+// panes enter it); on the command line silence would hide the reason.
+QString whyNotOpenable(const QString& path)
+{
+    switch (platform::classifyForOpening(QFile::encodeName(path))) {
+    case platform::OpenKind::Folder:
+        return QStringLiteral("«%1» — папка; папки открываются в окне проводника, программам они не передаются.")
+            .arg(path);
+    case platform::OpenKind::DanglingLink:
+        return QStringLiteral("Ярлык «%1» указывает на объект, которого больше нет.").arg(path);
+    case platform::OpenKind::Missing:
+        return QStringLiteral("Объекта «%1» нет.").arg(path);
+    case platform::OpenKind::Program:
+    case platform::OpenKind::Launcher:
+    case platform::OpenKind::Document:
+        break;
+    }
+    return {};
+}
+
 int runOpen(const QStringList& arguments, CommandStreams& io)
 {
     if (arguments.size() != 1)
         return usageError(io, QStringLiteral("open"));
+    const QString& target = arguments.first();
+    if (const QString why = whyNotOpenable(target); !why.isEmpty()) {
+        io.err << "zavel-ns: " << why << '\n';
+        return 1;
+    }
     try {
         TShellScout scout;
-        scout.SetObjectName(arguments.first());
+        scout.SetObjectName(target);
         // Only objects of the file system: anything else would need the
         // program's windows (restoring from the Trash asks questions).
         if (scout.Folder().isEmpty()
             || !(scout.GetAttributes(platform::SFGAO_FILESYSTEM) & platform::SFGAO_FILESYSTEM)) {
-            io.err << "zavel-ns: not a file: " << arguments.first() << '\n';
+            io.err << "zavel-ns: " << QStringLiteral("«%1» — не файл; открываются только файлы.").arg(target) << '\n';
             return 1;
         }
+        bool said = false;
         platform::VerbEnvironment& verbs = ShellEngine::current()->verbEnvironment();
-        verbs.open = [&io](const QByteArray& path, QString& message) {
+        verbs.open = [&io, &said](const QByteArray& path, QString& message) {
             const platform::OpenResult result = platform::openPath(path);
-            if (!result.message.isEmpty())
+            if (!result.message.isEmpty()) {
                 io.err << "zavel-ns: " << result.message << '\n';
+                said = true;
+            }
             message.clear(); // said here already
             return result.started;
         };
-        return scout.ExecuteVerb(QString()) ? kExitOk : 1;
+        if (scout.ExecuteVerb(QString()))
+            return kExitOk;
+        if (!said)
+            io.err << "zavel-ns: " << QStringLiteral("«%1» не открыт: ничего не запущено.").arg(target) << '\n';
+        return 1;
     } catch (const EShellScoutError& error) {
-        io.err << "zavel-ns: " << error.Message() << '\n';
+        io.err << "zavel-ns: " << QStringLiteral("«%1» не открыт: %2").arg(target, error.Message()) << '\n';
         return 1;
     }
 }

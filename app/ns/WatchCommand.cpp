@@ -1,12 +1,19 @@
 // zavel-ns watch PLACE [--recursive] [--count N]: prints every change the
 // engine's notifier delivers for PLACE, one line each (event, path1, path2,
 // tab-separated), until interrupted or until N changes were printed.
+// With --recursive the whole tree below a file-system folder is watched,
+// within the change registry's bound on watches, and so is every folder
+// that appears in it while watching.
+#include "app/ns/FolderWalk.h"
 #include "app/ns/NsCommand.h"
 #include "app/ns/Places.h"
+#include "platform/changes/ChangeRegistry.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
+#include "shell/ShellGlobals.h"
 #include "shell/ShellScout.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -58,6 +65,34 @@ private:
     struct sigaction m_oldTerm {};
 };
 
+// The panes have the registry watch the folders the namespace enumerates
+// under a recursive registration; the command enumerates nothing, so it
+// hands the registry the folders of the tree itself. The deepest go first:
+// past the registry's bound its least recently handed folders are let go,
+// so the shallow ones, nearest the place, stay watched.
+void watchFolders(platform::ChangeRegistry& registry, const std::vector<QByteArray>& folders)
+{
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        registry.folderEnumerated(*it);
+}
+
+void watchTreeBelow(platform::ChangeRegistry& registry, const QByteArray& folder)
+{
+    watchFolders(registry, foldersBelow(folder, registry.enumeratedWatchLimit()));
+}
+
+// A folder that appeared (made, or moved in with what it holds) and the tree below it.
+void watchNewFolder(platform::ChangeRegistry& registry, const QByteArray& folder)
+{
+    std::vector<QByteArray> folders{folder};
+    const std::size_t limit = registry.enumeratedWatchLimit();
+    if (limit > 1) {
+        const std::vector<QByteArray> below = foldersBelow(folder, limit - 1);
+        folders.insert(folders.end(), below.begin(), below.end());
+    }
+    watchFolders(registry, folders);
+}
+
 int runWatch(const QStringList& arguments, CommandStreams& io)
 {
     QString place;
@@ -82,14 +117,18 @@ int runWatch(const QStringList& arguments, CommandStreams& io)
         return usageError(io, QStringLiteral("watch"));
 
     IdListPtr folder;
+    QByteArray folderPath; // empty for places outside the file system
     try {
         TShellScout scout;
         if (!bindPlace(scout, place))
             return usageError(io, QStringLiteral("watch"));
         folder = scout.GetFolderIDList();
+        folderPath = QFile::encodeName(scout.Folder());
     } catch (const EShellScoutError& error) {
         return fail(io, error.Message());
     }
+    platform::ChangeRegistry* registry = recursive && !folderPath.isEmpty() ? ShellEngine::current()->changeRegistry()
+                                                                            : nullptr;
 
     QEventLoop loop;
     TZibShellChangeNotifier notifier;
@@ -100,6 +139,10 @@ int runWatch(const QStringList& arguments, CommandStreams& io)
             return; // changes already queued when the count was reached
         io.out << EventName(event) << '\t' << path1 << '\t' << path2 << '\n';
         io.out.flush();
+        if (registry && event == neFolderCreate)
+            watchNewFolder(*registry, QFile::encodeName(path1));
+        else if (registry && event == neFolderRename && !path2.isEmpty())
+            watchNewFolder(*registry, QFile::encodeName(path2));
         if (count > 0 && ++printed >= count)
             loop.quit();
     };
@@ -108,6 +151,8 @@ int runWatch(const QStringList& arguments, CommandStreams& io)
     notifier.RegisterIDList(folder.get());
     if (notifier.RegistrationNumber() == 0)
         return fail(io, QStringLiteral("Cannot watch: ") + place);
+    if (registry)
+        watchTreeBelow(*registry, folderPath);
 
     const InterruptQuits interrupts(loop);
     loop.exec();

@@ -69,6 +69,7 @@ public:
     void folderEnumerated(const QByteArray& path);
 
     std::size_t enumeratedWatchCount() const { return m_recent.size(); }
+    std::size_t enumeratedWatchLimit() const { return m_enumeratedWatchLimit; }
     bool isWatching(const QByteArray& folder) const;
 
     // The identifier list a changed path stands for: the parsed path while

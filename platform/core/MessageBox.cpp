@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextBoundaryFinder>
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ MessageBox::Button showDialog(QWidget* parent, const MessageBox::Request& reques
     case MessageBox::Kind::Question: icon = QMessageBox::Question; break;
     }
     const auto buttons = request.askYesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
-    QMessageBox box(icon, request.title, request.text, buttons, parent);
+    QMessageBox box(icon, request.title, withBreakableRuns(request.text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
     if (request.askYesNo) {
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
@@ -48,6 +49,31 @@ MessageBox::Button showDialog(QWidget* parent, const MessageBox::Request& reques
 }
 
 } // namespace
+
+QString withBreakableRuns(const QString& text, int maxRun)
+{
+    constexpr QChar kZeroWidthSpace(0x200B);
+    QString result;
+    result.reserve(text.size() + text.size() / qMax(maxRun, 1));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int run = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        const QStringView cluster = QStringView(text).mid(start, end - start);
+        const bool breaks = cluster.front().isSpace() || cluster.front() == kZeroWidthSpace;
+        if (breaks) {
+            run = 0;
+        } else if (run == maxRun) {
+            result.append(kZeroWidthSpace);
+            run = 1;
+        } else {
+            ++run;
+        }
+        result.append(cluster);
+        start = end;
+    }
+    return result;
+}
 
 MessageBox::Presenter& MessageBox::presenter()
 {

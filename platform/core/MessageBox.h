@@ -38,6 +38,13 @@ private:
     static Presenter& presenter();
 };
 
+// The text as a message box displays it: a zero-width space (U+200B) after
+// every `maxRun` characters (grapheme clusters) of a run without spaces,
+// so that a long file name wraps inside the box instead of running out of
+// it. Only the displayed text gets them; what presenters receive and what
+// ZAVEL_AUTO_DISMISS_DIALOGS prints is the text as given.
+QString withBreakableRuns(const QString& text, int maxRun = 40);
+
 // Routes message boxes to `presenter` for its lifetime, then restores the previous one.
 class ScopedMessagePresenter {
 public:

@@ -1,5 +1,6 @@
 #include "platform/fileops/ConflictDialog.h"
 
+#include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/ProgressText.h"
 
@@ -38,7 +39,8 @@ ConflictAnswer ConflictDialog::ask(QWidget* parent, const FileConflict& conflict
         std::fprintf(stderr, "[question] %s: Отмена\n", text.toLocal8Bit().constData());
         return {ConflictChoice::Cancel, false};
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Замена объекта"), text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Замена объекта"), withBreakableRuns(text),
+                    QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QStringLiteral("Существующий: %1\nНовый: %2")
                                .arg(describe(conflict.targetIsFolder, conflict.targetSize, conflict.targetModified),
@@ -74,7 +76,8 @@ ErrorAnswer ErrorDialog::ask(QWidget* parent, const FileOperationError& error)
         std::fprintf(stderr, "[error] %s: Отмена\n", error.message.toLocal8Bit().constData());
         return {ErrorChoice::Cancel, false};
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ошибка"), error.message, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ошибка"), withBreakableRuns(error.message),
+                    QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* retry = error.canRetry ? box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole) : nullptr;
     QPushButton* skip = error.canSkip ? box.addButton(QStringLiteral("Пропустить"), QMessageBox::ActionRole) : nullptr;

@@ -46,6 +46,13 @@ qint64 roundedSize(qint64 size)
     return (size + kBlock - 1) / kBlock * kBlock;
 }
 
+// Size and modification time: what changes when a file's contents are written.
+bool sameContentsStamp(const struct stat& before, const struct stat& after)
+{
+    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec
+        && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
 bool copyRangeUnsupported(int error)
 {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
@@ -564,6 +571,9 @@ FileOperationEngine::Step FileOperationEngine::copyChildren(const QByteArray& so
             step = attempt([&] { return m_fs.lstat(child, info); }, child, verbFor(child));
             if (step == Step::Ok)
                 step = buildAt(child, info, join(destFolder, name), false, copied);
+            // Built but not whole (a file that changed while read): not listed.
+            if (step == Step::Ok && (copied.isEmpty() || copied.last() != child))
+                complete = false;
         }
         if (step == Step::Cancelled)
             return step;
@@ -584,7 +594,12 @@ FileOperationEngine::Step FileOperationEngine::buildAt(const QByteArray& source,
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     Step step = Step::Ok;
     if (S_ISREG(info.st_mode)) {
-        step = copyFileData(source, info, path, syncFile);
+        bool steady = true;
+        step = copyFileData(source, info, path, syncFile, steady);
+        // A file that changed while it was read keeps its copy, but it is
+        // not "copied": a move leaves its source (and the folders above it).
+        if (step == Step::Ok && !steady)
+            return step;
     } else if (S_ISLNK(info.st_mode)) {
         QByteArray linkTarget;
         step = attempt([&] { return m_fs.readLink(source, linkTarget); }, source, verbFor(source));
@@ -643,8 +658,9 @@ void FileOperationEngine::keepMovedLinkInside(const QByteArray& source, const QB
 }
 
 FileOperationEngine::Step FileOperationEngine::copyFileData(const QByteArray& source, const struct stat& info,
-                                                            const QByteArray& path, bool syncFile)
+                                                            const QByteArray& path, bool syncFile, bool& steady)
 {
+    steady = true;
     const QString what = verbFor(source);
     std::vector<char> buffer;
     for (;;) {
@@ -695,6 +711,12 @@ FileOperationEngine::Step FileOperationEngine::copyFileData(const QByteArray& so
                 addBytes(qint64(done));
             }
             if (error == 0 && !changed && !m_cancelled) {
+                // Someone wrote to the file while it was read: what was read
+                // may mix old and new contents.
+                struct stat afterwards {};
+                steady = m_fs.fstat(in.get(), afterwards) == 0 && sameContentsStamp(opened, afterwards);
+            }
+            if (error == 0 && !changed && !m_cancelled) {
                 m_fs.setMode(out.get(), info.st_mode & 0777 & ~mode_t(0));
                 const struct timespec times[2] = {info.st_atim, info.st_mtim};
                 m_fs.setTimes(out.get(), times);
@@ -710,6 +732,13 @@ FileOperationEngine::Step FileOperationEngine::copyFileData(const QByteArray& so
             else
                 addBytes(roundedSize(info.st_size) - info.st_size);
             finishItem();
+            if (!steady) {
+                const QString message = m_request.kind == FileOperationKind::Move
+                    ? QStringLiteral("Файл %1 изменялся во время перемещения; копия может быть неполной, "
+                                     "исходный файл оставлен на месте.")
+                    : QStringLiteral("Файл %1 изменялся во время копирования; копия может быть неполной.");
+                m_result.problems.append({source, message.arg(quoted(source))});
+            }
             return Step::Ok;
         }
         // No partial file stays behind, whatever went wrong.

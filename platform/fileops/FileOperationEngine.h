@@ -68,7 +68,10 @@ private:
     Step buildAt(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile,
                  CopiedSources& copied);
     Step copyChildren(const QByteArray& sourceFolder, const QByteArray& destFolder, bool merge, CopiedSources& copied);
-    Step copyFileData(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile);
+    // `steady` is false when the source's size or modification time changed
+    // while it was read; the copy is made all the same.
+    Step copyFileData(const QByteArray& source, const struct stat& info, const QByteArray& path, bool syncFile,
+                      bool& steady);
     // The text a copy at `path` of the shortcut `source` (whose text is
     // `text`) gets: the same, unless it is relative and would lead outside
     // the request's root from there; then where it led from `source`.

@@ -141,8 +141,9 @@ bool isDirectoryType(const QString& name)
 // One lookup: files are read once, applications checked once.
 class Lookup {
 public:
-    Lookup()
+    explicit Lookup(DocumentApps allowed = {})
         : m_applicationFolders(applicationDirectories())
+        , m_allowed(std::move(allowed))
     {
         const QStringList desktops = currentDesktops();
         for (const QString& folder : mimeappsFolders()) {
@@ -272,6 +273,8 @@ private:
 
     std::optional<DesktopApplication> usable(const QString& id)
     {
+        if (!m_allowed.allows(id))
+            return std::nullopt;
         if (!m_checked.contains(id)) {
             const QString file = findDesktopFile(m_applicationFolders, id, nullptr);
             m_checked.insert(id, file.isEmpty() ? std::nullopt : usableApplication(file));
@@ -286,6 +289,7 @@ private:
     };
 
     QStringList m_applicationFolders;
+    DocumentApps m_allowed;
     QList<MimeappsList> m_lists;
     QHash<int, FolderAssociations> m_caches;
     QHash<QString, std::optional<DesktopApplication>> m_checked;
@@ -360,7 +364,7 @@ std::optional<DesktopApplication> usableApplication(const QString& desktopFile)
     return DesktopApplication{desktopFile, *entry, program};
 }
 
-std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType)
+std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType, const DocumentApps& allowed)
 {
     if (!mimeType.isValid() || isDirectoryType(mimeType.name()))
         return std::nullopt;
@@ -371,7 +375,7 @@ std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType)
         const QMimeType type = db.mimeTypeForName(ancestor);
         chain << (QStringList{ancestor} + (type.isValid() ? type.aliases() : QStringList{}));
     }
-    Lookup lookup;
+    Lookup lookup(allowed);
     for (QStringList names : chain) {
         names.removeIf([](const QString& name) { return isDirectoryType(name); });
         if (names.isEmpty())

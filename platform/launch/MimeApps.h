@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/launch/DesktopEntry.h"
+#include "platform/launch/DocumentApps.h"
 
 #include <QByteArray>
 #include <QMimeType>
@@ -54,8 +55,10 @@ QByteArray findProgram(const QString& name, const QByteArray& baseDirectory = {}
 // Associations] less the [Removed Associations] of lists of higher
 // precedence, then mimeinfo.cache of each applications folder (or, where a
 // folder has no cache, its desktop files' MimeType) less every removal.
-// Only usable applications count. Never anything for inode/directory.
-std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType);
+// Only usable applications count, and with a restricted `allowed` only
+// those it allows: the first allowed one in that order is the answer.
+// Never anything for inode/directory.
+std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType, const DocumentApps& allowed = {});
 
 // The desktop file of defaultApplication for a MIME type name; empty when
 // none.

@@ -127,14 +127,23 @@ OpenResult openProgram(const QByteArray& program, const QString& name, const Pro
     return OpenResult{true, {}};
 }
 
-OpenResult openDocument(const QByteArray& document, const QString& name, const ProcessStarter& starter)
+OpenResult openDocument(const QByteArray& document, const QString& name, const ProcessStarter& starter,
+                        const DocumentApps& documentApps)
 {
     // Never a folder, whatever claims inode/directory.
     if (isDirectory(document))
         return OpenResult{};
-    const auto application = defaultApplication(mimeTypeForPath(document));
-    if (!application)
+    const QMimeType type = mimeTypeForPath(document);
+    const auto application = defaultApplication(type, documentApps);
+    if (!application) {
+        // Say which it is: the administrator's list, or no application at all.
+        if (documentApps.restricted() && defaultApplication(type)) {
+            return failure(QStringLiteral("Документ %1 не открыт: администратор не разрешил программу "
+                                          "для файлов этого типа.")
+                               .arg(quoted(name)));
+        }
         return failure(QStringLiteral("Не найдено приложение, чтобы открыть %1.").arg(quoted(name)));
+    }
     const auto arguments = execArgumentsForFile(application->entry.exec, document);
     if (!arguments || arguments->isEmpty())
         return failure(QStringLiteral("Не найдено приложение, чтобы открыть %1.").arg(quoted(name)));
@@ -202,7 +211,7 @@ OpenKind classifyForOpening(const QByteArray& path)
     return classifyTarget(target);
 }
 
-OpenResult openPath(const QByteArray& path, const ProcessStarter& starter)
+OpenResult openPath(const QByteArray& path, const ProcessStarter& starter, const DocumentApps& documentApps)
 {
     const QString name = displayName(path);
     const QByteArray absolute = absolutePath(path);
@@ -223,7 +232,7 @@ OpenResult openPath(const QByteArray& path, const ProcessStarter& starter)
     case OpenKind::Program:
         return openProgram(target, name, starter);
     case OpenKind::Document:
-        return openDocument(target, name, starter);
+        return openDocument(target, name, starter, documentApps);
     case OpenKind::DanglingLink:
     case OpenKind::Missing:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/launch/DocumentApps.h"
 #include "platform/launch/ProcessStart.h"
 
 #include <QByteArray>
@@ -46,9 +47,12 @@ bool isLauncherFile(const QByteArray& path);
 //   Exec started (field codes dropped) in Path= or the launcher's folder;
 // - a document: the default application's Exec with the file's absolute
 //   path (or file:// URL) in place of %f/%F (%u/%U), or appended, started in
-//   Path= or the document's folder;
+//   Path= or the document's folder; with a restricted `documentApps`, the
+//   first application for its type that the administrator allows (nothing
+//   starts, with a message saying so, when none is);
 // - a symbolic link: its target, by the same rules.
 // Every start goes through `starter` (the real one by default).
-OpenResult openPath(const QByteArray& path, const ProcessStarter& starter = ProcessStarter(startDetached));
+OpenResult openPath(const QByteArray& path, const ProcessStarter& starter = ProcessStarter(startDetached),
+                    const DocumentApps& documentApps = {});
 
 } // namespace platform

@@ -117,7 +117,7 @@ std::optional<TrashDirectory> TrashLocations::volumeTrash(const QByteArray& topd
         return TrashDirectory{own, topdir};
 
     if (why)
-        *why = QStringLiteral("На томе %1 нет корзины, и её нельзя создать").arg(QFile::decodeName(topdir));
+        *why = QStringLiteral("на томе %1 нет корзины, и её нельзя создать").arg(QFile::decodeName(topdir));
     return std::nullopt;
 }
 
@@ -132,14 +132,14 @@ std::optional<TrashDirectory> TrashLocations::forPath(const QByteArray& absolute
                         && ensureDirectory(home.infoDir())))
             return home;
         if (why)
-            *why = QStringLiteral("Не удалось создать корзину %1").arg(QFile::decodeName(m_homeTrash));
+            *why = QStringLiteral("не удалось создать корзину %1").arg(QFile::decodeName(m_homeTrash));
         return std::nullopt;
     }
 
     auto trash = volumeTrash(itemMount->mountPoint, create, why);
     if (trash && create && !(ensureDirectory(trash->filesDir()) && ensureDirectory(trash->infoDir()))) {
         if (why)
-            *why = QStringLiteral("Не удалось создать корзину %1").arg(QFile::decodeName(trash->root));
+            *why = QStringLiteral("не удалось создать корзину %1").arg(QFile::decodeName(trash->root));
         return std::nullopt;
     }
     return trash;

@@ -2,6 +2,7 @@
 
 #include "platform/fileops/ChangeEvents.h"
 #include "platform/fileops/RootPin.h"
+#include "platform/launch/DocumentApps.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,9 +54,14 @@ struct VerbEnvironment {
     // verb runs and no drop is taken.
     RootPin rootPin;
 
+    // The applications documents may open with (DocumentApps= of the
+    // configuration); by default any, the desktop's default for each type.
+    DocumentApps documentApps;
+
     // Opens a file the way the desktop does; false (with a message, or an
     // empty message when nothing should be said) when it could not. Empty:
-    // programs and launchers start, documents go to their default application.
+    // programs and launchers start, documents go to their default application
+    // among `documentApps`.
     std::function<bool(const QByteArray& path, QString& message)> open;
     // Shows the properties of the objects (one dialog per call); empty:
     // the properties window.

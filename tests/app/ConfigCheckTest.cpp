@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WarningCase{"everyKnownKeyInAnyCase",
                     "; club\n\n[security]\nSHOWFILES=1\nShowHiddenObjects=0\naccesedpath=/srv\nAllowUnrestricted=0\n"
+                    "DocumentApps=mousepad.desktop\n"
                     "# note\n[Personalization]\nClubName=X\n",
                     {}},
         WarningCase{"sectionMain", "[Main]\nAccesedPath=/srv\n",

@@ -151,6 +151,32 @@ TEST_F(StartUp, ExistingRootFolderIsKeptAndStartGoesOn)
     EXPECT_TRUE(messages.empty());
 }
 
+// DocumentApps= reaches the verbs that open documents; absent or empty, any
+// application opens them, as before the key existed.
+TEST_F(StartUp, DocumentAppsReachTheVerbs)
+{
+    struct Case {
+        QByteArray lines;
+        bool restricted;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"DocumentApps=\n", false},
+        {"documentapps=org.gnome.Evince.desktop;mousepad.desktop\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        engine.verbEnvironment().documentApps = {};
+        const QString config = tree.file(QStringLiteral("config.ini"), "[Security]\nShowFiles=1\n" + c.lines);
+        auto form = start(config);
+        const platform::DocumentApps& apps = engine.verbEnvironment().documentApps;
+        EXPECT_EQ(apps.restricted(), c.restricted);
+        EXPECT_TRUE(apps.allows(QStringLiteral("mousepad.desktop")));
+        EXPECT_EQ(apps.allows(QStringLiteral("eog.desktop")), !c.restricted);
+        EXPECT_TRUE(messages.empty()) << "a known key, never warned about";
+    }
+}
+
 TEST_F(StartUp, RootThatIsASymbolicLinkToAFolderCounts)
 {
     const QString games = tree.folder(QStringLiteral("games"));

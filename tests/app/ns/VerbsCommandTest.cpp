@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +45,42 @@ TEST_F(VerbsCommand, OpenStartsAProgramAndFailsForFoldersAndUnknownTypes)
     EXPECT_EQ(run({QStringLiteral("open"), path(QStringLiteral("vol/sub"))}), 1);
     EXPECT_EQ(run({QStringLiteral("open"), path(QStringLiteral("vol/sub/missing"))}), 1);
     EXPECT_EQ(run({QStringLiteral("open")}), 2);
+}
+
+// Whatever keeps `open` from starting something is said on standard error,
+// in Russian, naming the object; the exit status is 1.
+TEST_F(VerbsCommand, OpenSaysWhyNothingStarted)
+{
+    world.tree.folder(QStringLiteral("vol/sub/inner"));
+    const QByteArray dangling = QFile::encodeName(path(QStringLiteral("vol/sub/dangling")));
+    ASSERT_EQ(::symlink("gone.txt", dangling.constData()), 0);
+    const QByteArray toFolder = QFile::encodeName(path(QStringLiteral("vol/sub/to inner")));
+    ASSERT_EQ(::symlink("inner", toFolder.constData()), 0);
+    // Executable, but neither ELF nor "#!": a document, whose type has no application here.
+    const QString unknown = world.tree.file(QStringLiteral("vol/sub/data.zzunknown"), QByteArray("\x01\x02\x03", 3));
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("vol/sub/inner")), QStringLiteral("— папка")},
+        {path(QStringLiteral("vol/sub/to inner")), QStringLiteral("— папка")},
+        {path(QStringLiteral("vol/sub/missing.txt")), QStringLiteral("нет.")},
+        {path(QStringLiteral("vol/sub/dangling")), QStringLiteral("указывает на объект, которого больше нет")},
+        {unknown, QStringLiteral("Не найдено приложение")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(run({QStringLiteral("open"), c.path}), 1);
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("zavel-ns: "))) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.reason)) << err.toStdString();
+        const QString name = c.path.section(u'/', -1);
+        EXPECT_TRUE(err.contains(name)) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(QStringLiteral(".\n"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral(".."))) << err.toStdString();
+    }
 }
 
 TEST_F(VerbsCommand, ClipPrintsTheClipboardsFiles)
