@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the explorer in a real X server (Xvfb) with no configuration file,
+# Starts the explorer in a real X server (under_xvfb.sh's) with no configuration file,
 # checks that it writes the default file and opens a window titled
 # "Zavel Explorer - Клуб", and saves a screenshot of the screen.
 set -euo pipefail
@@ -7,17 +7,12 @@ explorer="$1"
 work="$2"
 rm -rf "$work"; mkdir -p "$work"
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 explorer_pid=""
 cleanup() {
   [ -n "$explorer_pid" ] && kill "$explorer_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "no X server: run under under_xvfb.sh"; exit 1; }
 
 QT_QPA_PLATFORM=xcb "$explorer" --config "$work/config.ini" >"$work/explorer.log" 2>&1 &
 explorer_pid=$!

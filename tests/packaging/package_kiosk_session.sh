@@ -20,16 +20,17 @@ session_command="$root/usr/libexec/zavel-explorer/zavel-kiosk-session"
 explorer="$root/usr/bin/zavel-explorer"
 fail() { echo "FAIL: $*" >&2; [ -f "$work/session.err" ] && cat "$work/session.err" >&2; exit 1; }
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself: other tests' servers may be running.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 session=""
 cleanup() {
   [ -n "$session" ] && kill "$session" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY="$display"
+export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
 for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 
