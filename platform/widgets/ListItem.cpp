@@ -4,9 +4,12 @@
 
 namespace platform {
 
+// One record per entry of a folder of 100,000: its size is watched.
+static_assert(sizeof(void*) != 8 || sizeof(ListItem) <= 64, "the shared record's tail holds this class's own fields");
+
 ListItem::ListItem(ListModel& model, const QString& caption)
-    : m_model(&model)
-    , m_caption(caption)
+    : ItemRecord(caption)
+    , m_model(&model)
 {
 }
 
@@ -19,9 +22,9 @@ void ListItem::changed(ItemChange change, bool reported)
 
 void ListItem::setCaption(const QString& caption)
 {
-    if (caption == m_caption)
+    if (caption == m_text)
         return;
-    m_caption = caption;
+    m_text = caption;
     changed(ItemChange::Text, true);
 }
 
@@ -66,38 +69,6 @@ void ListItem::setImageIndex(int index)
         return;
     m_image = index;
     changed(ItemChange::State, false);
-}
-
-void ListItem::setOverlayIndex(int index)
-{
-    if (index == m_overlay)
-        return;
-    m_overlay = static_cast<std::int16_t>(index);
-    changed(ItemChange::State, true);
-}
-
-void ListItem::setStateIndex(int index)
-{
-    if (index == m_state)
-        return;
-    m_state = static_cast<std::int16_t>(index);
-    changed(ItemChange::State, true);
-}
-
-void ListItem::setCut(bool cut)
-{
-    if (cut == isCut())
-        return;
-    setFlag(Cut, cut);
-    changed(ItemChange::State, true);
-}
-
-void ListItem::setDropHighlighted(bool on)
-{
-    if (on == isDropHighlighted())
-        return;
-    setFlag(DropHighlighted, on);
-    changed(ItemChange::State, true);
 }
 
 void ListItem::setSelected(bool selected)

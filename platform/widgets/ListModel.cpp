@@ -282,15 +282,7 @@ void ListModel::invalidateItem(ListItem& item)
 
 void ListModel::ensureInfo(ListItem& item) const
 {
-    if (item.isInfoLoaded())
-        return;
-    item.setFlag(ListItem::InfoLoaded, true);
-    if (!fillItem)
-        return;
-    ListItem* const outer = m_filling;
-    m_filling = &item;
-    fillItem(item);
-    m_filling = outer;
+    item.fillOnFirstShow(fillItem, m_filling);
 }
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const

@@ -251,15 +251,7 @@ void TreeModel::invalidateNode(TreeNode& node)
 
 void TreeModel::ensureInfo(TreeNode& node) const
 {
-    if (node.isInfoLoaded())
-        return;
-    node.setFlag(TreeNode::InfoLoaded, true);
-    if (!fillNode)
-        return;
-    TreeNode* const outer = m_filling;
-    m_filling = &node;
-    fillNode(node);
-    m_filling = outer;
+    node.fillOnFirstShow(fillNode, m_filling);
 }
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const

@@ -6,10 +6,13 @@
 
 namespace platform {
 
+// One record per entry of a folder of 100,000: its size is watched.
+static_assert(sizeof(void*) != 8 || sizeof(TreeNode) <= 72, "the shared record's tail holds this class's own fields");
+
 TreeNode::TreeNode(TreeModel& model, TreeNode* parent, const QString& text)
-    : m_model(&model)
+    : ItemRecord(text)
+    , m_model(&model)
     , m_parent(parent)
-    , m_text(text)
 {
 }
 
@@ -81,22 +84,6 @@ void TreeNode::setSelectedImageIndex(int index)
     changed(ItemChange::State, false);
 }
 
-void TreeNode::setOverlayIndex(int index)
-{
-    if (index == m_overlay)
-        return;
-    m_overlay = static_cast<std::int16_t>(index);
-    changed(ItemChange::State, true);
-}
-
-void TreeNode::setStateIndex(int index)
-{
-    if (index == m_state)
-        return;
-    m_state = static_cast<std::int16_t>(index);
-    changed(ItemChange::State, true);
-}
-
 void TreeNode::setHasChildren(bool on)
 {
     if (on == hasChildren())
@@ -105,22 +92,6 @@ void TreeNode::setHasChildren(bool on)
     if (m_model->buttonChanged)
         m_model->buttonChanged(*this);
     changed(ItemChange::State, false);
-}
-
-void TreeNode::setCut(bool cut)
-{
-    if (cut == isCut())
-        return;
-    setFlag(Cut, cut);
-    changed(ItemChange::State, true);
-}
-
-void TreeNode::setDropHighlighted(bool on)
-{
-    if (on == isDropHighlighted())
-        return;
-    setFlag(DropHighlighted, on);
-    changed(ItemChange::State, true);
 }
 
 bool TreeNode::expand()
