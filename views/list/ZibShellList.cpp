@@ -42,6 +42,7 @@ platform::ViewStyle toPlatform(TViewStyle style)
 
 TZibShellList::TZibShellList(QWidget* parent)
     : platform::ListControl(parent)
+    , TZibShellPane(static_cast<QWidget&>(*this))
     , FBrowser(new TShellScout(this))
     , FSystemImages(new TZibSystemImageLists(this))
     , FThumbnailImages(new platform::ImageList(QSize(kThumbnailSize, kThumbnailSize), this))
@@ -84,8 +85,7 @@ TZibShellList::TZibShellList(QWidget* parent)
 TZibShellList::~TZibShellList()
 {
     FRefreshTimer->stop();
-    if (FShellLink)
-        FShellLink->RemoveView(this);
+    LeaveShellLink();
 }
 
 void TZibShellList::Loaded()
@@ -161,17 +161,6 @@ void TZibShellList::SetSpecialFolder(TZibShellFolder Value)
     Populate();
     TellLinkFolderChanged();
     FLoadingPath.clear();
-}
-
-void TZibShellList::SetShellLink(TZibShellLink* Value)
-{
-    if (Value == FShellLink)
-        return;
-    if (FShellLink)
-        FShellLink->RemoveView(this);
-    FShellLink = Value;
-    if (FShellLink)
-        FShellLink->AddView(this);
 }
 
 void TZibShellList::SetShowFolders(bool Value)

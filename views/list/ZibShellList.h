@@ -7,6 +7,7 @@
 #include "shell/ShellGlobals.h"
 #include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
+#include "views/common/ShellPane.h"
 #include "views/link/ZibShellLink.h"
 
 #include <QElapsedTimer>
@@ -90,7 +91,7 @@ int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& I
 // and the ghosted state of hidden objects are filled in when an item is
 // first drawn. A change notifier and a 500 ms timer keep the items in step
 // with the folder; the link keeps the list in step with the other views.
-class TZibShellList : public platform::ListControl {
+class TZibShellList : public platform::ListControl, public TZibShellPane {
     Q_OBJECT
 public:
     explicit TZibShellList(QWidget* parent = nullptr);
@@ -117,8 +118,6 @@ public:
     void SetPath(const QString& Value);
     TZibShellFolder SpecialFolder() const;
     void SetSpecialFolder(TZibShellFolder Value);
-    TZibShellLink* ShellLink() const { return FShellLink; }
-    void SetShellLink(TZibShellLink* Value);
     // Takes part in drag and drop: starts drags of the selection and takes drops.
     bool OleDragDrop() const { return FOleDragDrop; }
     void SetOleDragDrop(bool Value);
@@ -256,6 +255,12 @@ protected:
     void NotifierChange();
     // The reactions to the views' own messages; true when the message was handled.
     bool ViewMessage(platform::ViewMessageEvent& Message);
+    // The link's messages (TZibShellPane).
+    void LinkSetFolder(PCItemIDList Folder) override;
+    void LinkSelectAll() override;
+    void LinkRefresh() override;
+    void LinkViewsChanged() override;
+    void LinkGoUp() override;
     void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
@@ -302,7 +307,6 @@ private:
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
     TZibShellChangeNotifier* FNotifier;
-    QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FBackgroundPopupMenu;
     QPointer<QMenu> FPopupMenu;
     // Drag and drop

@@ -191,39 +191,41 @@ void TZibShellList::ClearAfterFailedBinding()
 
 bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
 {
-    switch (Message.message()) {
-    case WM_SHELLVIEW_SETFOLDER: {
-        const auto* folder = reinterpret_cast<PCItemIDList>(Message.wParam());
-        if (!folder)
-            return true;
-        // The link is not told: the folder came from it.
-        try {
-            FBrowser->SetFolderIDList(folder);
-            Populate();
-        } catch (const std::exception&) {
-            ClearAfterFailedBinding();
-        }
-        return true;
-    }
-    case WM_SHELLVIEW_SELECTALL:
-        selectAll();
-        setFocus();
-        return true;
-    case WM_SHELLVIEW_REFRESH:
+    return DispatchViewMessage(Message);
+}
+
+void TZibShellList::LinkSetFolder(PCItemIDList Folder)
+{
+    // The link is not told: the folder came from it.
+    try {
+        FBrowser->SetFolderIDList(Folder);
         Populate();
-        return true;
-    case WM_SHELLVIEW_CHANGED:
-        RestartRefreshTimer();
-        return true;
-    case WM_SHELLVIEW_GOUP:
-        FBrowser->GoUp();
-        Populate();
-        TellLinkFolderChanged();
-        Message.setResult(1);
-        return true;
-    default:
-        return false; // WM_SHELLVIEW_SELECTITEM among them
+    } catch (const std::exception&) {
+        ClearAfterFailedBinding();
     }
+}
+
+void TZibShellList::LinkSelectAll()
+{
+    selectAll();
+    setFocus();
+}
+
+void TZibShellList::LinkRefresh()
+{
+    Populate();
+}
+
+void TZibShellList::LinkViewsChanged()
+{
+    RestartRefreshTimer();
+}
+
+void TZibShellList::LinkGoUp()
+{
+    FBrowser->GoUp();
+    Populate();
+    TellLinkFolderChanged();
 }
 
 // ---- Checkboxes ------------------------------------------------------------

@@ -66,6 +66,7 @@ IdListPtr TailOf(PCItemIDList list, unsigned from)
 
 TZibShellTree::TZibShellTree(QWidget* AOwner)
     : platform::TreeControl(AOwner)
+    , TZibShellPane(static_cast<QWidget&>(*this))
     , FBrowser(std::make_unique<TShellScout>(this))
     , FImages(this)
     , FSelectTimer(new QTimer(this))
@@ -108,9 +109,7 @@ TZibShellTree::~TZibShellTree()
     FSelectTimer->stop();
     FChangeTimer->stop();
     FRefreshStepTimer->stop();
-    if (FShellLink)
-        FShellLink->RemoveView(this);
-    FShellLink = nullptr; // nodes deleted from here on tell no one
+    LeaveShellLink(); // nodes deleted from here on tell no one
 }
 
 // ---- Life cycle -------------------------------------------------------------
@@ -135,17 +134,6 @@ void TZibShellTree::Loaded()
     if (TreeNode* first = firstNode())
         expand(*first);
     // Check states of the top node come with the checkbox selection.
-}
-
-void TZibShellTree::SetShellLink(TZibShellLink* Value)
-{
-    if (Value == FShellLink)
-        return;
-    if (FShellLink)
-        FShellLink->RemoveView(this);
-    FShellLink = Value;
-    if (FShellLink)
-        FShellLink->AddView(this);
 }
 
 // ---- The top-level node ---------------------------------------------------------
@@ -827,54 +815,53 @@ bool TZibShellTree::event(QEvent* event)
 {
     if (event->type() != platform::ViewMessageEvent::eventType())
         return platform::TreeControl::event(event);
-    auto* message = static_cast<platform::ViewMessageEvent*>(event);
-    switch (message->message()) {
-    case WM_SHELLVIEW_SETFOLDER: {
-        const auto* folder = reinterpret_cast<PCItemIDList>(message->wParam());
-        if (!folder)
-            break;
-        bool done = false;
-        try {
-            if (SameIDList(DesktopIDList(), folder)) {
-                SetSpecialFolder(SF_DESKTOP);
+    DispatchViewMessage(*static_cast<platform::ViewMessageEvent*>(event));
+    return true; // every message of the link is the tree's to take
+}
+
+void TZibShellTree::LinkSetFolder(PCItemIDList Folder)
+{
+    bool done = false;
+    try {
+        if (SameIDList(DesktopIDList(), Folder)) {
+            SetSpecialFolder(SF_DESKTOP);
+            done = true;
+        } else {
+            FBrowser->SetFolderIDList(Folder);
+            const QString path = FBrowser->Folder();
+            if (!path.isEmpty()) {
+                SetSelectedFolder(path);
                 done = true;
-            } else {
-                FBrowser->SetFolderIDList(folder);
-                const QString path = FBrowser->Folder();
-                if (!path.isEmpty()) {
-                    SetSelectedFolder(path);
-                    done = true;
-                }
             }
-        } catch (...) {
-            // The path route failed; the identifier-list walk follows.
         }
-        if (!done) {
-            IdListPtr inTree = TreeIDList(folder);
-            if (!inTree) {
-                if (const TZibShellTreeItem* top = ItemOf(firstNode()))
-                    inTree = CopyPidl(top->AbsoluteIDList.get());
-            }
-            LocateIDList(inTree.get(), laSelect);
+    } catch (...) {
+        // The path route failed; the identifier-list walk follows.
+    }
+    if (!done) {
+        IdListPtr inTree = TreeIDList(Folder);
+        if (!inTree) {
+            if (const TZibShellTreeItem* top = ItemOf(firstNode()))
+                inTree = CopyPidl(top->AbsoluteIDList.get());
         }
-        break;
+        LocateIDList(inTree.get(), laSelect);
     }
-    case WM_SHELLVIEW_REFRESH:
-        RefreshTree();
-        break;
-    case WM_SHELLVIEW_CHANGED:
-        RefreshSelected();
-        if (CheckBoxes) // another view's ticks show here too
-            UpdateDescendantStates(firstNode());
-        break;
-    case WM_SHELLVIEW_GOUP:
-        GoUp();
-        message->setResult(1); // also when nothing moved: the list must not go up by itself
-        break;
-    default:
-        break;
-    }
-    return true;
+}
+
+void TZibShellTree::LinkRefresh()
+{
+    RefreshTree();
+}
+
+void TZibShellTree::LinkViewsChanged()
+{
+    RefreshSelected();
+    if (CheckBoxes) // another view's ticks show here too
+        UpdateDescendantStates(firstNode());
+}
+
+void TZibShellTree::LinkGoUp()
+{
+    GoUp(); // answered as handled also when nothing moved: the list must not go up by itself
 }
 
 // ---- Helpers -------------------------------------------------------------------------

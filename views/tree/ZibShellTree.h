@@ -7,6 +7,7 @@
 #include "shell/ShellGlobals.h"
 #include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
+#include "views/common/ShellPane.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/TreeImages.h"
 #include "views/tree/ZibShellTreeItem.h"
@@ -54,7 +55,7 @@ using TOnContextMenuSelectEvent = std::function<void(const QString& Command, boo
 // selected node and report through OnOperation; the pane never touches a
 // file itself. The top-level node is the administrator's root: no command
 // renames, cuts or deletes it. ReadOnly is the control's isReadOnly().
-class TZibShellTree : public platform::TreeControl {
+class TZibShellTree : public platform::TreeControl, public TZibShellPane {
     Q_OBJECT
 public:
     explicit TZibShellTree(QWidget* AOwner = nullptr);
@@ -66,8 +67,6 @@ public:
     bool IsLoading() const { return FLoading; }
 
     // ---- Properties
-    TZibShellLink* ShellLink() const { return FShellLink; }
-    void SetShellLink(TZibShellLink* Value);
     TZibShellFolder RootedAt() const { return FRootedAt; }
     // Rebuilds the tree with one top-level node; raises EShellScoutError
     // for SF_FILESYSTEMFOLDER when RootedAtFileSystemFolder cannot be bound
@@ -199,6 +198,11 @@ protected:
     bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
     bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
     bool event(QEvent* event) override;
+    // The link's messages (TZibShellPane).
+    void LinkSetFolder(PCItemIDList Folder) override;
+    void LinkRefresh() override;
+    void LinkViewsChanged() override;
+    void LinkGoUp() override;
     void beginDrag(Qt::MouseButton Button) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -333,7 +337,6 @@ private:
     std::unique_ptr<TRefreshWork> FRefreshing;
     std::unique_ptr<TShellScout> FRefreshBrowser; // reads for the queued refreshes only
     QTimer* FRefreshStepTimer;
-    QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FPopupMenu;
 
     TZibShellFolder FRootedAt = SF_DESKTOP;
