@@ -1,6 +1,7 @@
 #include "views/common/ShellPane.h"
 
 #include "platform/core/ViewMessage.h"
+#include "shell/ShellScout.h"
 #include "views/link/ShellViewMessages.h"
 
 void TZibShellPane::SetShellLink(TZibShellLink* Value)
@@ -11,6 +12,23 @@ void TZibShellPane::SetShellLink(TZibShellLink* Value)
     FShellLink = Value;
     if (FShellLink)
         FShellLink->AddView(&FPane);
+}
+
+QString TZibShellPane::GetFilter() const
+{
+    return PaneEngine().GetFilter();
+}
+
+void TZibShellPane::SetFilter(const QString& Value)
+{
+    PaneEngine().SetFilter(Value);
+    LinkRefresh();
+}
+
+void TZibShellPane::ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
+{
+    if (OnOperation && !Files.isEmpty())
+        OnOperation(&FPane, Operations, Files, Destination);
 }
 
 void TZibShellPane::LeaveShellLink()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "shell/ShellGlobals.h"
+#include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
 #include <QPointer>
 
 class QWidget;
+class TShellScout;
 
 namespace platform {
 class ViewMessageEvent;
@@ -24,9 +26,21 @@ public:
     // Leaves the link it was in and joins Value (nullptr: none).
     void SetShellLink(TZibShellLink* Value);
 
+    // The engine's name filter ("*", "*.txt"); a new one is shown at once.
+    QString Filter() const { return GetFilter(); }
+    QString GetFilter() const;
+    void SetFilter(const QString& Value);
+
+    // Told of every file operation the pane carried out or saw dropped.
+    TOnOperation OnOperation;
+
 protected:
     explicit TZibShellPane(QWidget& Pane) : FPane(Pane) { }
     virtual ~TZibShellPane() = default;
+    // The pane's engine: its folder is what the pane shows.
+    virtual TShellScout& PaneEngine() const = 0;
+    // Tells OnOperation of an operation (when Files holds entries).
+    void ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
     // Leaves the link; a pane calls it first thing in its destructor, so
     // that nothing it does while going reaches the link.
     void LeaveShellLink();

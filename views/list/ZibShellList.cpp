@@ -120,17 +120,6 @@ void TZibShellList::SetFileSystemOnly(bool Value)
     Populate();
 }
 
-QString TZibShellList::Filter() const
-{
-    return FBrowser->Filter();
-}
-
-void TZibShellList::SetFilter(const QString& Value)
-{
-    FBrowser->SetFilter(Value);
-    Populate();
-}
-
 QString TZibShellList::Path() const
 {
     return FLoading ? FLoadingPath : FBrowser->Folder();

@@ -109,8 +109,6 @@ public:
     void SetDetails(bool Value);
     bool FileSystemOnly() const;
     void SetFileSystemOnly(bool Value);
-    QString Filter() const;
-    void SetFilter(const QString& Value);
     // The folder's file-system path with its '/', empty for a folder without one.
     // Writing binds the engine (empty: Computer) and raises EShellScoutError
     // for a path that cannot be found; the list then stays as it was.
@@ -160,7 +158,6 @@ public:
     // After the columns were built from the engine, before the items are
     // added; a handler may add columns of its own.
     TNotifyEvent OnCreateColumns;
-    TOnOperation OnOperation;
     // Never called by the list's sort; while assigned the list sorts by
     // column texts instead of the folder's own order.
     std::function<int(const platform::ListItem&, const platform::ListItem&)> OnCompare;
@@ -261,6 +258,7 @@ protected:
     void LinkRefresh() override;
     void LinkViewsChanged() override;
     void LinkGoUp() override;
+    TShellScout& PaneEngine() const override { return *FBrowser; }
     void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.

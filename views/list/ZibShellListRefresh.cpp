@@ -163,8 +163,7 @@ void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringLis
         for (ListItem* selectedItem : selectedItems())
             deleteItem(*selectedItem);
     }
-    if (!Files.isEmpty() && OnOperation)
-        OnOperation(this, Operations, Files, Destination);
+    ReportOperation(Operations, Files, Destination);
     const TZibShellOperations changing
         = Operation(sopMove) | Operation(sopDelete) | Operation(sopRemove) | Operation(sopRename);
     if ((Operations & changing) && FShellLink)

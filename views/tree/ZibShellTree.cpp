@@ -499,17 +499,6 @@ void TZibShellTree::SetFileSystemOnly(bool Value)
     RefreshTree();
 }
 
-QString TZibShellTree::GetFilter() const
-{
-    return FBrowser->GetFilter();
-}
-
-void TZibShellTree::SetFilter(const QString& Value)
-{
-    FBrowser->SetFilter(Value);
-    RefreshTree();
-}
-
 QString TZibShellTree::GetNodePath(const TreeNode* Node) const
 {
     const TZibShellTreeItem* item = ItemOf(Node);

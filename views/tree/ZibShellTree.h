@@ -89,9 +89,6 @@ public:
     bool FileSystemOnly() const { return GetFileSystemOnly(); }
     bool GetFileSystemOnly() const;
     void SetFileSystemOnly(bool Value);
-    QString Filter() const { return GetFilter(); }
-    QString GetFilter() const;
-    void SetFilter(const QString& Value);
     QString Version() const { return GetVersion(); }
     QString GetVersion() const { return QStringLiteral("TZibShellTree V3.11"); }
     void SetVersion(const QString&) {}
@@ -117,7 +114,6 @@ public:
     void UpdateDescendantStates(platform::TreeNode* Node);
 
     TOnAddNode OnAddFolder;
-    TOnOperation OnOperation;
 
     // ---- Commands
     // Runs Verb on the selected node ("default", "copy", "cut", "paste",
@@ -203,6 +199,7 @@ protected:
     void LinkRefresh() override;
     void LinkViewsChanged() override;
     void LinkGoUp() override;
+    TShellScout& PaneEngine() const override { return *FBrowser; }
     void beginDrag(Qt::MouseButton Button) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;

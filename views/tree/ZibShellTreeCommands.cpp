@@ -100,8 +100,7 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
 
 void TZibShellTree::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
 {
-    if (OnOperation && !Files.isEmpty())
-        OnOperation(this, Operations, Files, Destination);
+    ReportOperation(Operations, Files, Destination);
 }
 
 void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
