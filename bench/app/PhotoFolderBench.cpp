@@ -3,8 +3,8 @@
 // until the last one does after Ctrl+End, and how much more memory the
 // process holds at its peak while the visitor scrolls page by page to the
 // end; then the same again on a second visit, when the pictures come from
-// the freedesktop cache the first visit wrote. Each figure is printed beside
-// its goal.
+// the freedesktop cache the first visit wrote. Each visit runs in a process
+// of its own. Each figure is printed beside its goal.
 //
 //   zavel-bench-photo-folder [--photos N] [--distinct N] [--size WxH] [--page-ms MS]
 //
@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -249,6 +250,20 @@ void printVisit(const char* name, const VisitFigures& f, int cap)
     std::printf("  peak memory growth, scrolling to end  %7ld MB   goal <= %ld MB\n", f.peakGrowthMB, kMemoryGoalMB);
     std::printf("  (%d pages; %lld pictures made or read, %d kept at the end, at most %d)\n", f.pages,
                 static_cast<long long>(f.made), f.kept, cap);
+    std::fflush(stdout);
+}
+
+// Runs this program again on `folder` for one visit, in a process of its
+// own, so each visit's memory starts from a fresh process; its lines are
+// passed on.
+bool visitInChild(const char* self, const QString& folder, int pageMs, const char* title)
+{
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--visit"), folder, QStringLiteral("--page-ms"),
+                                               QString::number(pageMs), QStringLiteral("--title"), QString::fromLatin1(title)});
+    return child.waitForFinished(-1) && child.exitCode() == 0;
 }
 
 } // namespace
@@ -262,6 +277,8 @@ int main(int argc, char** argv)
     int distinct = 200;
     int pageMs = 100;
     QSize size(3000, 2000);
+    QString visitFolder;
+    const char* title = "";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--photos"))
             photos = std::max(1, std::atoi(argv[i + 1]));
@@ -269,6 +286,10 @@ int main(int argc, char** argv)
             distinct = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--page-ms"))
             pageMs = std::max(0, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--visit"))
+            visitFolder = QString::fromLocal8Bit(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--title"))
+            title = argv[i + 1];
         else if (!std::strcmp(argv[i], "--size")) {
             const QStringList parts = QString::fromLocal8Bit(argv[i + 1]).split(u'x');
             if (parts.size() == 2)
@@ -277,23 +298,31 @@ int main(int argc, char** argv)
     }
     distinct = std::min(distinct, photos);
 
+    if (!visitFolder.isEmpty()) { // one visit, in the child
+        QApplication application(argc, argv);
+        int cap = 0;
+        {
+            const TZibShellList probe;
+            cap = probe.MaxKeptThumbnails();
+        }
+        printVisit(title, visit(visitFolder, pageMs), cap);
+        return 0;
+    }
+
     const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zavel-bench-photo-folder-XXXXXX"));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.path() + QStringLiteral("/cache")));
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
 
     double averageMB = 0;
     std::printf("making %d photos (%d distinct, %dx%d) ...\n", photos, distinct, size.width(), size.height());
     const QString folder = makePhotos(root.path(), photos, distinct, size, averageMB);
     std::printf("%d photos of %.1f MB on average; %d cores\n\n", photos, averageMB, QThread::idealThreadCount());
 
-    int cap = 0;
-    {
-        const TZibShellList probe;
-        cap = probe.MaxKeptThumbnails();
-    }
-    printVisit("first visit (pictures decoded, the cache written)", visit(folder, pageMs), cap);
+    if (!visitInChild(argv[0], folder, pageMs, "first visit (pictures decoded, the cache written)"))
+        return 1;
     const int entries = int(QDir(root.path() + QStringLiteral("/cache/thumbnails/normal")).entryList(QDir::Files).size());
     std::printf("  (%d entries in the cache afterwards)\n", entries);
-    printVisit("second visit (pictures read from the cache)", visit(folder, pageMs), cap);
+    if (!visitInChild(argv[0], folder, pageMs, "second visit (pictures read from the cache)"))
+        return 1;
     return 0;
 }
