@@ -1,8 +1,8 @@
 #include "platform/thumbnails/ImageExtractor.h"
 
-#include "platform/thumbnails/PictureFile.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 namespace platform {
@@ -16,6 +16,27 @@ QSize fitInside(QSize image, QSize box)
     return fitted.expandedTo(QSize(1, 1));
 }
 
+QImage shrunkInto(QImage image, QSize box)
+{
+    const QSize target = fitInside(image.size(), box);
+    if (target == image.size())
+        return image;
+    return image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The MIME type of a format QImageReader names, for the cache's Thumb::Mime;
+// empty for formats without a plain image/ name.
+QByteArray mimeTypeOf(const QByteArray& format)
+{
+    static constexpr const char* kPlain[] = {"jpeg", "png", "gif", "bmp", "webp", "tiff", "avif", "heic", "jxl"};
+    for (const char* plain : kPlain)
+        if (format == plain)
+            return "image/" + format;
+    if (format == "svg")
+        return "image/svg+xml";
+    return {};
+}
+
 } // namespace
 
 ImageExtractor::ImageExtractor(QByteArray filePath)
@@ -27,16 +48,30 @@ HRESULT ImageExtractor::getLocation(QSize size, std::uint32_t& flags)
 {
     m_located = false;
     m_cached = QImage();
+    m_format.clear();
     m_size = size.isValid() && !size.isEmpty() ? size : QSize(64, 64);
-    const thumbnails::PictureFile picture = thumbnails::openPictureFile(m_path);
-    if (!picture.file)
+    // The descriptor stays open for extract: what it was checked to be (a
+    // regular file) is what gets read, whatever takes the name meanwhile.
+    m_picture = thumbnails::openPictureFile(m_path);
+    if (!m_picture.file)
         return E_FAIL;
-    m_modified = picture.modified;
-    m_cached = thumbnails::cachedThumbnail(m_path, m_modified, std::max(m_size.width(), m_size.height()));
-    if (m_cached.isNull() && QImageReader::imageFormat(picture.file.get()).isEmpty())
-        return E_FAIL; // not a picture this system can read
-    if (!m_cached.isNull())
+    const int wanted = std::max(m_size.width(), m_size.height());
+    m_cached = thumbnails::cachedThumbnail(m_path, m_picture.modified, wanted, thumbnails::SmallerSizes::Refused);
+    if (m_cached.isNull()) {
+        // Peeks at the header; the bytes stay in the file's buffer for extract.
+        m_format = QImageReader::imageFormat(m_picture.file.get());
+        // A picture is decoded (and cached) at the size wanted rather than
+        // shown from a smaller entry; what this system cannot decode (a
+        // film another program thumbnailed) takes what the cache has.
+        if (m_format.isEmpty())
+            m_cached = thumbnails::cachedThumbnail(m_path, m_picture.modified, wanted);
+        if (m_cached.isNull() && m_format.isEmpty())
+            return E_FAIL; // not a picture this system can read
+    }
+    if (!m_cached.isNull()) {
+        m_picture.file.reset(); // nothing more to read
         flags |= IEIFLAG_CACHE;
+    }
     m_located = true;
     return S_OK;
 }
@@ -47,21 +82,53 @@ HRESULT ImageExtractor::extract(QImage& out)
     if (!m_located)
         return E_FAIL;
     if (!m_cached.isNull()) {
-        const QSize target = fitInside(m_cached.size(), m_size);
-        out = target == m_cached.size() ? m_cached
-                                        : m_cached.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        out = shrunkInto(m_cached, m_size);
         return S_OK;
     }
+    if (!m_picture.file)
+        return E_FAIL;
+    QFile& file = *m_picture.file;
+    if (file.pos() != 0 && !file.seek(0))
+        return E_FAIL;
 
-    // Opened again: the file may have changed since getLocation; whatever
-    // is there now must be a regular file, and a JPEG must be whole.
-    const thumbnails::PictureFile picture = thumbnails::openPictureFile(m_path);
-    if (!picture.file)
+    // One pass over the file: the end check and the decoder read the same bytes.
+    QByteArray content;
+    QBuffer buffer(&content);
+    QIODevice* device = &file;
+    if (m_picture.size <= kMaxReadAtOnce) {
+        content = file.readAll();
+        if (content.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+            return E_FAIL;
+        device = &buffer;
+    }
+    m_picture.file.reset();
+
+    // A JPEG must be whole: a cut-off one decodes into grey without an error.
+    if (m_format == "jpeg" && !(thumbnails::jpegIsComplete(*device) && device->seek(0)))
         return E_FAIL;
-    QFile& file = *picture.file;
-    if (QImageReader::imageFormat(&file) == "jpeg" && !(thumbnails::jpegIsComplete(file) && file.seek(0)))
+
+    // Decoded at the cache's size class when the result goes into the cache,
+    // so other programs find an entry of the size they expect.
+    const int wanted = std::max(m_size.width(), m_size.height());
+    const int classEdge = thumbnails::isInsideCache(m_path) ? 0 : thumbnails::cacheClassFor(wanted);
+    const Decoded decoded = decode(*device, classEdge > 0 ? QSize(classEdge, classEdge) : m_size);
+    if (decoded.image.isNull())
         return E_FAIL;
-    QImageReader reader(&file);
+    if (classEdge > 0)
+        storeInCache(decoded.image, classEdge);
+    // Sized from the picture's own size, not from the cache's entry, so the
+    // view gets the same size as from a decode made for it.
+    const QSize target = fitInside(decoded.full, m_size);
+    if (target == decoded.image.size())
+        out = decoded.image;
+    else
+        out = decoded.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return S_OK;
+}
+
+ImageExtractor::Decoded ImageExtractor::decode(QIODevice& device, QSize box) const
+{
+    QImageReader reader(&device, m_format);
     reader.setAllocationLimit(kAllocationLimitMB);
     reader.setAutoTransform(true);
     reader.setQuality(25); // a thumbnail needs no exact decode: JPEG takes its fast path
@@ -69,19 +136,29 @@ HRESULT ImageExtractor::extract(QImage& out)
     if (full.isValid()) {
         const std::int64_t pixels = std::int64_t(full.width()) * full.height();
         if (pixels > kMaxDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize))
-            return E_FAIL; // would need a full decode of a huge picture
-        const QSize target = fitInside(full, m_size);
+            return {}; // would need a full decode of a huge picture
+        const QSize target = fitInside(full, box);
         if (target != full)
             reader.setScaledSize(target);
     }
-    QImage image = reader.read();
+    const QImage image = reader.read();
     if (image.isNull())
-        return E_FAIL;
-    const QSize target = fitInside(image.size(), m_size);
-    if (target != image.size())
-        image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    out = std::move(image);
-    return S_OK;
+        return {};
+    QSize shown = full.isValid() ? full : image.size();
+    if (full.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        shown.transpose();
+    return {shrunkInto(image, box), shown};
+}
+
+void ImageExtractor::storeInCache(const QImage& image, int classEdge) const
+{
+    // A cache that cannot be written (full disk, read-only home) costs
+    // only the next visit's decode.
+    thumbnails::SourceFacts source;
+    source.modifiedSeconds = m_picture.modified;
+    source.size = m_picture.size;
+    source.mimeType = mimeTypeOf(m_format);
+    thumbnails::storeThumbnail(m_path, source, image, classEdge);
 }
 
 } // namespace platform

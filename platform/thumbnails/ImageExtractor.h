@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/namespace/ShellTypes.h"
+#include "platform/thumbnails/PictureFile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -10,16 +11,21 @@
 
 namespace platform {
 
-// Thumbnails of one file: the freedesktop thumbnail cache first (read
-// only), else the image itself, decoded at reduced size with its aspect
-// ratio kept. Decoding is bounded: a picture is never decoded larger than
-// kMaxDecodedPixels unless its format can scale while it decodes, and no
-// decode allocates more than kAllocationLimitMB. One object per request;
-// safe to use on any thread.
+// Thumbnails of one file: the freedesktop thumbnail cache first, else the
+// image itself, decoded at reduced size with its aspect ratio kept and
+// written to the cache for the next time. Decoding is bounded: a picture is
+// never decoded larger than kMaxDecodedPixels unless its format can scale
+// while it decodes, and no decode allocates more than kAllocationLimitMB.
+// The file is opened once, by getLocation, and read once, by extract. One
+// object per request; safe to use on any thread.
 class ImageExtractor {
 public:
     static constexpr std::int64_t kMaxDecodedPixels = 50'000'000;
     static constexpr int kAllocationLimitMB = 256;
+    // Files up to this size are read into memory in one pass, which both the
+    // JPEG end check and the decoder then use; larger ones are read from
+    // the file by each.
+    static constexpr std::int64_t kMaxReadAtOnce = 32 * 1024 * 1024;
 
     explicit ImageExtractor(QByteArray filePath);
 
@@ -32,9 +38,17 @@ public:
     HRESULT extract(QImage& out);
 
 private:
+    struct Decoded {
+        QImage image; // at most the box asked for
+        QSize full;   // the picture's own size, turned as shown
+    };
+    Decoded decode(QIODevice& device, QSize box) const;
+    void storeInCache(const QImage& image, int classEdge) const;
+
     QByteArray m_path;
     QSize m_size;
-    std::int64_t m_modified = 0;
+    thumbnails::PictureFile m_picture; // open from getLocation to extract
+    QByteArray m_format;
     QImage m_cached;
     bool m_located = false;
 };

@@ -96,6 +96,7 @@ PictureFile openPictureFile(const QByteArray& path)
     }
     picture.file = std::move(file);
     picture.modified = st.st_mtim.tv_sec;
+    picture.size = st.st_size;
     return picture;
 }
 

@@ -9,12 +9,13 @@
 namespace platform::thumbnails {
 
 // A regular, non-empty file opened for reading, with its modification time
-// in seconds; null for anything else. The type is checked on the open
+// in seconds and its size in bytes; null for anything else. The type is checked on the open
 // descriptor, so a fifo or a device that took the file's place since it
 // was listed is never read (a fifo would block its reader for good).
 struct PictureFile {
     std::unique_ptr<QFile> file;
     std::int64_t modified = 0;
+    std::int64_t size = 0;
 };
 PictureFile openPictureFile(const QByteArray& path);
 

@@ -5,10 +5,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::thumbnails {
 namespace {
@@ -28,6 +35,48 @@ constexpr CacheSize kSizes[] = {{"normal", 128}, {"large", 256}, {"x-large", 512
 
 // Cached thumbnails are small PNG files; anything bigger is not one.
 constexpr qint64 kMaxThumbnailFile = 16 * 1024 * 1024;
+
+QString entryName(const QByteArray& absolutePath)
+{
+    const QByteArray uri = fileUri(absolutePath);
+    return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+}
+
+const CacheSize* classOf(int edge)
+{
+    for (const CacheSize& size : kSizes)
+        if (size.pixels == edge)
+            return &size;
+    return nullptr;
+}
+
+// Makes `path` and any missing folder above it, each readable by its owner only.
+bool makePrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && !makePrivateFolder(path.left(slash)))
+        return false;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -57,11 +106,9 @@ QString cacheDirectory()
     return base + QStringLiteral("/thumbnails");
 }
 
-QImage cachedThumbnail(const QByteArray& absolutePath, std::int64_t modifiedSeconds, int wanted)
+QImage cachedThumbnail(const QByteArray& absolutePath, std::int64_t modifiedSeconds, int wanted, SmallerSizes smaller)
 {
-    const QByteArray uri = fileUri(absolutePath);
-    const QString fileName =
-        QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
+    const QString fileName = entryName(absolutePath);
     const QString base = cacheDirectory();
 
     // Smallest size that is big enough first, then the smaller ones, largest first.
@@ -69,9 +116,10 @@ QImage cachedThumbnail(const QByteArray& absolutePath, std::int64_t modifiedSeco
     for (const CacheSize& size : kSizes)
         if (size.pixels >= wanted)
             order.push_back(&size);
-    for (auto it = std::rbegin(kSizes); it != std::rend(kSizes); ++it)
-        if (it->pixels < wanted)
-            order.push_back(&*it);
+    if (smaller == SmallerSizes::Accepted)
+        for (auto it = std::rbegin(kSizes); it != std::rend(kSizes); ++it)
+            if (it->pixels < wanted)
+                order.push_back(&*it);
 
     for (const CacheSize* size : order) {
         const QString path = base + u'/' + QLatin1String(size->folder) + u'/' + fileName;
@@ -92,6 +140,61 @@ QImage cachedThumbnail(const QByteArray& absolutePath, std::int64_t modifiedSeco
         return image;
     }
     return {};
+}
+
+int cacheClassFor(int wanted)
+{
+    for (const CacheSize& size : kSizes)
+        if (size.pixels >= wanted)
+            return size.pixels;
+    return 0;
+}
+
+bool isInsideCache(const QByteArray& absolutePath)
+{
+    const QByteArray folder = QFile::encodeName(cacheDirectory()) + '/';
+    return absolutePath.startsWith(folder);
+}
+
+bool storeThumbnail(const QByteArray& absolutePath, const SourceFacts& source, const QImage& thumbnail, int classEdge)
+{
+    const CacheSize* sizeClass = classOf(classEdge);
+    if (!sizeClass || thumbnail.isNull() || thumbnail.width() > classEdge || thumbnail.height() > classEdge
+        || isInsideCache(absolutePath))
+        return false;
+
+    QImage entry = thumbnail;
+    entry.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(fileUri(absolutePath)));
+    entry.setText(QStringLiteral("Thumb::MTime"), QString::number(source.modifiedSeconds));
+    entry.setText(QStringLiteral("Thumb::Size"), QString::number(source.size));
+    if (!source.mimeType.isEmpty())
+        entry.setText(QStringLiteral("Thumb::Mime"), QString::fromLatin1(source.mimeType));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(entry))
+            return false;
+    }
+
+    const QByteArray folder = QFile::encodeName(cacheDirectory()) + '/' + sizeClass->folder;
+    if (!makePrivateFolder(folder))
+        return false;
+    const QByteArray target = folder + '/' + QFile::encodeName(entryName(absolutePath));
+    // mkstemp makes the file 0600; other programs reading the cache find
+    // either the old entry or the whole new one.
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, png);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace platform::thumbnails

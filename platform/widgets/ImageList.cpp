@@ -114,6 +114,8 @@ void ImageList::paint(QPainter& painter, const QRect& rect, int index, QIcon::Mo
     if (index < 0 || index >= count())
         return;
     m_store->icons[static_cast<size_t>(index)].paint(&painter, rect, Qt::AlignCenter, mode);
+    if (m_paintObserver)
+        m_paintObserver(index);
 }
 
 void ImageList::paintOverlay(QPainter& painter, const QRect& iconRect, int overlay) const

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -39,6 +40,10 @@ public:
 
     // Draws image `index` into `rect` (nothing for an invalid index).
     void paint(QPainter& painter, const QRect& rect, int index, QIcon::Mode mode = QIcon::Normal) const;
+    // Told the index of every image this list draws (overlays aside), so an
+    // owner learns which images are in use.
+    void setPaintObserver(std::function<void(int index)> observer) { m_paintObserver = std::move(observer); }
+
     // Draws overlay `overlay` as an emblem in the bottom-left quarter of `iconRect`.
     void paintOverlay(QPainter& painter, const QRect& iconRect, int overlay) const;
 
@@ -54,6 +59,7 @@ private:
 
     std::shared_ptr<Store> m_store;
     QSize m_size;
+    std::function<void(int)> m_paintObserver;
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "shell/ShellGlobals.h"
 #include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/ScopedVariable.h"
 #include "views/list/ZibShellList.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
@@ -38,6 +39,8 @@ protected:
     QString dir(const QString& relative) const { return world.tree.path(relative) + u'/'; }
 
     NamespaceTree world;
+    // Thumbnails the panes make go to a cache of the test's own.
+    ScopedVariable cacheHome{"XDG_CACHE_HOME", world.tree.path(QStringLiteral("cache"))};
     ShellEngine engine{world.places()};
     platform::ScopedMessagePresenter presenter{[](const platform::MessageBox::Request&) {
         return platform::MessageBox::Button::Ok;

@@ -57,6 +57,10 @@ TZibShellList::TZibShellList(QWidget* parent)
     FBrowser->SetFileSystemOnly(false);
     setSmallImages(FSystemImages->Small());
     setLargeImages(FSystemImages->Large());
+    // What is drawn is what the visitor sees: the keeper gives up the
+    // pictures drawn longest ago first.
+    FThumbnailImages->setPaintObserver([this](int Index) { FThumbnailKeeper.Shown(Index); });
+    FollowThumbnailBudget();
     SetViewStyle(vsReport);
     setMultiSelect(true);
 

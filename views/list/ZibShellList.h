@@ -9,6 +9,7 @@
 #include "views/common/ShellViewTypes.h"
 #include "views/common/ShellPane.h"
 #include "views/link/ZibShellLink.h"
+#include "views/list/ZibThumbnailKeeper.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDragEnterEvent;
 class QDragLeaveEvent;
@@ -151,6 +153,14 @@ public:
     // A new size empties the thumbnail images until the next population.
     void SetThumbnailHeight(int Value);
     void SetThumbnailWidth(int Value);
+    // Made pictures kept at most; those of items out of sight beyond it are
+    // given up, least recently shown first, and made again when their items
+    // are drawn again. Follows the thumbnail size (kKeptThumbnailBytes of
+    // pictures) until set.
+    static constexpr qint64 kKeptThumbnailBytes = 32 * 1024 * 1024;
+    int MaxKeptThumbnails() const { return FThumbnailKeeper.Capacity(); }
+    void SetMaxKeptThumbnails(int Value);
+    int KeptThumbnails() const { return FThumbnailKeeper.Count(); }
 
     // ---- Events
     TOnAddItem OnAddItem;
@@ -231,6 +241,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void loadItemInfo(platform::ListItem& Item) override { LoadItemInfo(Item); }
+    void deleting(platform::ListItem& Item) override;
     void columnClick(int Column) override;
     bool mouseDown(QMouseEvent& Event) override;
     bool keyDown(QKeyEvent& Event) override;
@@ -292,6 +303,12 @@ private:
     void ResizeThumbnails(QSize Size);
     void ClearThumbnails();
     void DropThumbnailRequests();
+    // The item that shows thumbnail image Index, or null.
+    platform::ListItem* ThumbnailOwner(int Index) const;
+    void KeepThumbnail(int Index);
+    void GiveUpThumbnail(int Index);
+    bool ItemInSight(const platform::ListItem& Item) const;
+    void FollowThumbnailBudget();
 
     static constexpr int MaxColumns = 256;
 
@@ -302,6 +319,14 @@ private:
     TZibThumbnailPool* FThumbnailPool = nullptr;
     std::uint64_t FThumbnailGeneration = 0; // results asked for in an earlier one are discarded
     QHash<int, QIcon> FThumbnailPlaceholders; // by icon index, at the current size
+    // Per thumbnail image index: the item it shows and that item's icon.
+    struct TThumbnailSlot {
+        platform::ListItem* Item = nullptr;
+        int IconIndex = -1;
+    };
+    std::vector<TThumbnailSlot> FThumbnailSlots;
+    TZibThumbnailKeeper FThumbnailKeeper{1};
+    bool FKeptThumbnailsSet = false; // by SetMaxKeptThumbnails
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
     TZibShellChangeNotifier* FNotifier;

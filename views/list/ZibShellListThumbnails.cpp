@@ -2,6 +2,9 @@
 // list draws gets a framed placeholder with its large icon at once and a
 // request to the list's thumbnail pool; the picture replaces the
 // placeholder when it comes back, unless the list has moved on since.
+// At most MaxKeptThumbnails pictures are kept: beyond that, the pictures of
+// items out of sight go back to their placeholders, drawn longest ago
+// first, and are asked for again when their items are drawn again.
 
 #include "views/list/ZibShellList.h"
 
@@ -16,6 +19,9 @@
 using platform::ListItem;
 
 namespace {
+
+// Pictures below a screenful would be given up while scrolling one screen.
+constexpr int kMinKeptThumbnails = 64;
 
 // The one-pixel frame of placeholders and pictures alike.
 void DrawThumbnailFrame(QPainter& Painter, QSize Size)
@@ -60,8 +66,25 @@ void TZibShellList::ResizeThumbnails(QSize Size)
     if (Size == FThumbnailImages->iconSize())
         return;
     FThumbnailImages->setIconSize(Size);
+    FollowThumbnailBudget();
     // Images of the old size are gone; they come back with the next population.
     ClearThumbnails();
+}
+
+void TZibShellList::FollowThumbnailBudget()
+{
+    if (FKeptThumbnailsSet)
+        return;
+    // A framed picture is a pixmap of the thumbnail size, 4 bytes a pixel.
+    const QSize size = FThumbnailImages->iconSize();
+    const qint64 bytes = std::max<qint64>(1, qint64(size.width()) * size.height() * 4);
+    FThumbnailKeeper.SetCapacity(int(std::max<qint64>(kMinKeptThumbnails, kKeptThumbnailBytes / bytes)));
+}
+
+void TZibShellList::SetMaxKeptThumbnails(int Value)
+{
+    FKeptThumbnailsSet = true;
+    FThumbnailKeeper.SetCapacity(Value);
 }
 
 TZibThumbnailPool& TZibShellList::ThumbnailPool()
@@ -82,7 +105,58 @@ void TZibShellList::ClearThumbnails()
 {
     FThumbnailImages->clear();
     FThumbnailPlaceholders.clear();
+    FThumbnailSlots.clear();
+    FThumbnailKeeper.Clear();
     DropThumbnailRequests();
+}
+
+ListItem* TZibShellList::ThumbnailOwner(int Index) const
+{
+    return Index >= 0 && size_t(Index) < FThumbnailSlots.size() ? FThumbnailSlots[size_t(Index)].Item : nullptr;
+}
+
+void TZibShellList::deleting(ListItem& Item)
+{
+    // The item's picture goes with it; its slot is never used again.
+    const int index = Item.imageIndex();
+    if (ThumbnailOwner(index) == &Item) {
+        FThumbnailSlots[size_t(index)].Item = nullptr;
+        if (FThumbnailKeeper.Holds(index)) {
+            FThumbnailKeeper.Remove(index);
+            FThumbnailImages->replace(index, QIcon());
+        }
+    }
+    platform::ListControl::deleting(Item);
+}
+
+bool TZibShellList::ItemInSight(const ListItem& Item) const
+{
+    const QWidget* viewport = activeView()->viewport();
+    const QRect sight(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    return itemRect(Item).intersects(sight);
+}
+
+void TZibShellList::KeepThumbnail(int Index)
+{
+    FThumbnailKeeper.Add(Index);
+    const std::vector<int> surplus = FThumbnailKeeper.TakeSurplus([this](int Kept) {
+        const ListItem* owner = ThumbnailOwner(Kept);
+        return owner && ItemInSight(*owner);
+    });
+    for (const int given : surplus)
+        GiveUpThumbnail(given);
+}
+
+void TZibShellList::GiveUpThumbnail(int Index)
+{
+    ListItem* owner = ThumbnailOwner(Index);
+    if (!owner) {
+        FThumbnailImages->replace(Index, QIcon());
+        return;
+    }
+    // The placeholder again, and a new request when the item is next drawn.
+    FThumbnailImages->replace(Index, ThumbnailPlaceholder(FThumbnailSlots[size_t(Index)].IconIndex));
+    owner->invalidateInfo();
 }
 
 void TZibShellList::DropThumbnailRequests()
@@ -117,8 +191,20 @@ QIcon TZibShellList::ThumbnailPlaceholder(int IconIndex)
 
 void TZibShellList::LoadThumbnail(ListItem& Item, int IconIndex, PCItemIDList Relative)
 {
-    const int index = FThumbnailImages->add(ThumbnailPlaceholder(IconIndex));
-    Item.setImageIndex(index);
+    // An item drawn again after its picture was given up keeps its image
+    // index (the placeholder is there already) and asks again.
+    int index = Item.imageIndex();
+    if (ThumbnailOwner(index) == &Item) {
+        if (FThumbnailKeeper.Holds(index))
+            return; // the picture is still there
+    } else {
+        index = FThumbnailImages->add(ThumbnailPlaceholder(IconIndex));
+        Item.setImageIndex(index);
+        if (index >= 0) {
+            FThumbnailSlots.resize(std::max(FThumbnailSlots.size(), size_t(index) + 1));
+            FThumbnailSlots[size_t(index)] = {&Item, IconIndex};
+        }
+    }
     const IdListPtr folder = GetFolderIDList();
     if (index < 0 || !folder)
         return;
@@ -139,9 +225,10 @@ void TZibShellList::ThumbnailDone(TZibThumbnailRequest& Request)
     const QImage& picture = Request.FResultBitmap;
     if (picture.isNull())
         return; // the placeholder stays
-    // Asked for in an earlier population or for another folder: not ours any more.
+    // Asked for in an earlier population or for another folder, or its item
+    // is gone: not ours any more.
     if (Request.FGeneration != FThumbnailGeneration || Request.FolderIdentity != FBrowser->ShellFolder()
-        || Request.FImageIndex >= FThumbnailImages->count())
+        || Request.FImageIndex >= FThumbnailImages->count() || !ThumbnailOwner(Request.FImageIndex))
         return;
     // The picture sits in the top-left corner on the window's colour,
     // framed like the placeholder; what lies beyond the frame is cut.
@@ -154,4 +241,5 @@ void TZibShellList::ThumbnailDone(TZibThumbnailRequest& Request)
         DrawThumbnailFrame(painter, size);
     }
     FThumbnailImages->replace(Request.FImageIndex, QIcon(framed));
+    KeepThumbnail(Request.FImageIndex);
 }

@@ -206,7 +206,7 @@ TEST_F(Thumbnails, TheCacheServesWhileItsModificationTimeMatches)
         EXPECT_EQ(image.size(), QSize(100, 75));
         EXPECT_EQ(image.pixelColor(50, 37).rgb(), c.expected.rgb()) << c.name << " " << c.mtimeDelta;
     }
-    // The cache is only read.
+    // A file that gives no picture of its own adds nothing to the cache.
     EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("cache/thumbnails/normal"))));
 }
 

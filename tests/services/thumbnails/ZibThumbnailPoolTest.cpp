@@ -6,6 +6,7 @@
 #include "tests/services/thumbnails/GatedExtractor.h"
 #include "tests/shell/EngineFixture.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QBuffer>
 #include <QThread>
@@ -38,6 +39,9 @@ protected:
         const auto c = pool.Counters();
         return c.Delivered + c.Dropped == c.Requested;
     }
+
+    // Thumbnails made go to a cache of the test's own.
+    ScopedVariable cacheHome{"XDG_CACHE_HOME", world.tree.path(QStringLiteral("cache"))};
 };
 
 TEST_F(ThumbnailPool, ThousandsOfRequestsNeverRunMoreThanTheBoundAtOnce)

@@ -3,6 +3,7 @@
 // placeholders, and the workers' bound.
 #include "tests/services/thumbnails/GatedExtractor.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/views/list/ShellListFixture.h"
 
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,9 @@ protected:
     }
 
     QColor windowColour() const { return list->palette().color(QPalette::Base); }
+
+    // Made thumbnails go to a cache of the test's own.
+    ScopedVariable cacheHome{"XDG_CACHE_HOME", world.tree.path(QStringLiteral("cache"))};
 };
 
 TEST_F(ShellListThumbnails, PlaceholdersComeAtOnceThenPicturesLetterboxedAtTheTop)
@@ -430,4 +435,60 @@ TEST_F(ShellListThumbnails, ClosingTheListWhileExtractingEndsCleanly)
     QCoreApplication::processEvents(); // nothing may arrive for the list that is gone
 }
 
+TEST_F(ShellListThumbnails, OnlyTheCappedNumberOfPicturesIsKeptAndAGivenUpOneComesBackWhenScrolledTo)
+{
+    GatedExtractor extractor;
+    extractor.Answer = [](const QString&) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        return image;
+    };
+    extractor.Open();
+    list->ThumbnailPool().SetExtractor(extractor.Function());
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names.append(QStringLiteral("p%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    const QString folder = makeFolder(QStringLiteral("home/many"), names);
+    constexpr int cap = 100; // over a screenful of 900 x 700, a third of the folder
+    list->SetMaxKeptThumbnails(cap);
+    list->SetPath(folder);
+    list->SetThumbnails(true);
+
+    // Down a half page at a time, then back to the top.
+    QScrollBar& bar = *list->activeView()->verticalScrollBar();
+    const QString first = list->item(0)->caption();
+    int mostKept = 0;
+    int steps = 0;
+    for (int at = bar.minimum();; at = std::min(bar.maximum(), at + std::max(1, bar.pageStep() / 2)), ++steps) {
+        bar.setValue(at);
+        draw();
+        ASSERT_TRUE(settle());
+        draw();
+        mostKept = std::max(mostKept, list->KeptThumbnails());
+        EXPECT_LE(list->KeptThumbnails(), cap) << "at " << at;
+        const platform::ListItem* inSight = list->itemAt(QPoint(60, 60));
+        ASSERT_NE(inSight, nullptr);
+        EXPECT_EQ(imageOf(inSight->caption()).pixelColor(1, 1), QColor(Qt::green)) << inSight->caption().toStdString();
+        if (at == bar.maximum())
+            break;
+    }
+    ASSERT_GT(steps, 4) << "the folder is several screens long";
+    EXPECT_EQ(mostKept, cap) << "pictures are kept up to the cap";
+    EXPECT_EQ(imageOf(list->item(list->count() - 1)->caption()).pixelColor(1, 1), QColor(Qt::green));
+    int pictures = 0;
+    for (int i = 0; i < list->largeImages()->count(); ++i)
+        pictures += list->largeImages()->pixmap(i).toImage().pixelColor(1, 1) == QColor(Qt::green) ? 1 : 0;
+    EXPECT_EQ(pictures, cap) << "the images the list holds, not only its count";
+
+    EXPECT_TRUE(isPlaceholder(imageOf(first))) << "given up, out of sight";
+    bar.setValue(bar.minimum());
+    draw();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(imageOf(first).pixelColor(1, 1), QColor(Qt::green)) << "made again when drawn again";
+    const std::vector<QString> asked = extractor.Started();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), path(QStringLiteral("home/many/")) + first), 2);
+    EXPECT_LE(list->KeptThumbnails(), cap);
+}
+
 } // namespace
+
