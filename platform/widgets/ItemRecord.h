@@ -31,22 +31,10 @@ public:
     int index() const { return m_row; }
 
     int overlayIndex() const { return m_overlay; }
-    void setOverlayIndex(int index)
-    {
-        if (index == m_overlay)
-            return;
-        m_overlay = static_cast<std::int16_t>(index);
-        self().changed(ItemChange::State, true);
-    }
+    void setOverlayIndex(int index) { changeIndex(m_overlay, index); }
     // 0 = no state image; n > 0 draws image n of the state image list.
     int stateIndex() const { return m_state; }
-    void setStateIndex(int index)
-    {
-        if (index == m_state)
-            return;
-        m_state = static_cast<std::int16_t>(index);
-        self().changed(ItemChange::State, true);
-    }
+    void setStateIndex(int index) { changeIndex(m_state, index); }
 
     bool isCut() const { return hasFlag(CutFlag); }
     void setCut(bool cut) { changeFlag(CutFlag, cut); }
@@ -102,6 +90,13 @@ protected:
 
 private:
     Self& self() { return static_cast<Self&>(*this); }
+    void changeIndex(std::int16_t& field, int index)
+    {
+        if (index == field)
+            return;
+        field = static_cast<std::int16_t>(index);
+        self().changed(ItemChange::State, true);
+    }
     void changeFlag(std::uint8_t flag, bool on)
     {
         if (on == hasFlag(flag))

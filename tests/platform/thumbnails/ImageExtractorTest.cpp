@@ -2,6 +2,7 @@
 // pictures give nothing, quickly; safe on worker threads.
 #include "platform/thumbnails/ImageExtractor.h"
 #include "platform/thumbnails/ThumbnailCache.h"
+#include "tests/platform/thumbnails/ExtractedThumbnail.h"
 #include "tests/support/TempTree.h"
 
 #include <QBuffer>
@@ -70,12 +71,7 @@ protected:
     // The thumbnail of `relative`, or a null image.
     QImage thumbnail(const QString& relative, QSize size) const
     {
-        ImageExtractor extractor(QFile::encodeName(tree.path(relative)));
-        std::uint32_t flags = IEIFLAG_ASPECT;
-        QImage image;
-        if (FAILED(extractor.getLocation(size, flags)) || FAILED(extractor.extract(image)))
-            return {};
-        return image;
+        return extractedThumbnail(QFile::encodeName(tree.path(relative)), size);
     }
 
     // Puts a thumbnail for `relative` into the cache with the given Thumb::MTime.

@@ -2,6 +2,7 @@
 // served from there; each picture file is opened and read once.
 #include "platform/thumbnails/ImageExtractor.h"
 #include "platform/thumbnails/ThumbnailCache.h"
+#include "tests/platform/thumbnails/ExtractedThumbnail.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/Unprivileged.h"
@@ -64,12 +65,7 @@ class ThumbnailCacheWrite : public ::testing::Test {
 protected:
     QImage thumbnail(const QString& relative, QSize size) const
     {
-        ImageExtractor extractor(QFile::encodeName(tree.path(relative)));
-        std::uint32_t flags = IEIFLAG_ASPECT;
-        QImage image;
-        if (FAILED(extractor.getLocation(size, flags)) || FAILED(extractor.extract(image)))
-            return {};
-        return image;
+        return extractedThumbnail(QFile::encodeName(tree.path(relative)), size);
     }
 
     QByteArray uriOf(const QString& relative) const { return thumbnails::fileUri(QFile::encodeName(tree.path(relative))); }
