@@ -111,6 +111,11 @@ TMainForm::~TMainForm()
         if (pane)
             disconnect(pane, nullptr, this, nullptr);
     }
+    // The link outlives it too: the panes going may still tell it of a folder.
+    if (ZibShellLink)
+        ZibShellLink->OnChange = nullptr;
+    if (m_rootGuard)
+        disconnect(m_rootGuard, nullptr, this, nullptr);
     if (auto* app = platform::Application::instance())
         app->setHintHandler({});
 }

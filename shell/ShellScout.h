@@ -188,6 +188,9 @@ public:
     using TOnRename = std::function<void(TShellScout* Sender)>;
     TOnContextMenuSelectEvent OnContextMenuSelect;
     TOnRename OnRename;
+    // Whether a verb chosen in the context menu runs when no
+    // OnContextMenuSelect decides: a read-only engine does not delete, cut or paste.
+    bool RunsChosenVerb(const QString& Verb) const;
 
     // ---- Properties
     QStringList& MultiObjects() { return FMultiObjects; }

@@ -125,6 +125,11 @@ std::vector<IdListPtr> TShellScout::GetMultiObjectIDLists()
     return lists;
 }
 
+bool TShellScout::RunsChosenVerb(const QString& Verb) const
+{
+    return !(ReadOnly && (IsVerb(Verb, "delete") || IsVerb(Verb, "cut") || IsVerb(Verb, "paste")));
+}
+
 bool TShellScout::ExecuteVerb(const QString& Verb)
 {
     bool execute = true;
@@ -298,7 +303,7 @@ void TShellScout::ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb)
             if (OnContextMenuSelect)
                 OnContextMenuSelect(Verb, execute);
             else
-                execute = !(ReadOnly && (IsVerb(Verb, "delete") || IsVerb(Verb, "cut") || IsVerb(Verb, "paste")));
+                execute = RunsChosenVerb(Verb);
             if (!execute)
                 Verb.clear();
             else if (IsVerb(Verb, "rename") && OnRename)

@@ -2,7 +2,12 @@
 
 #include "platform/core/ViewMessage.h"
 #include "shell/ShellScout.h"
+#include "platform/dragdrop/DropTarget.h"
+#include "shell/DroppedFiles.h"
+#include "views/common/PaneDragDrop.h"
 #include "views/link/ShellViewMessages.h"
+
+#include <QThread>
 
 void TZibShellPane::SetShellLink(TZibShellLink* Value)
 {
@@ -25,6 +30,35 @@ void TZibShellPane::SetFilter(const QString& Value)
     LinkRefresh();
 }
 
+void TZibShellPane::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
+{
+    ReportOperation(Operations, Files, Destination);
+}
+
+platform::HRESULT TZibShellPane::DropOn(platform::DropTarget* Target, const QMimeData* Data, unsigned KeyState,
+                                        QPoint Point, unsigned& Effect, bool ReadOnly, const QString& Destination,
+                                        QStringList* Dropped)
+{
+    const CommandScope command(*this);
+    if (ReadOnly || !command) {
+        Effect = platform::DROPEFFECT_NONE;
+        return platform::S_OK;
+    }
+    if (!Target)
+        return platform::E_UNEXPECTED;
+    const platform::HRESULT result = Target->drop(Data, KeyState, Point, Effect);
+    // What the drop brought or took away reaches the panes with the change
+    // registry's refresh; here it is only reported.
+    if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE) {
+        if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data)) {
+            DoOperation(DragDropOperations(sopDrop, Effect), *files, Destination);
+            if (Dropped)
+                *Dropped = *files;
+        }
+    }
+    return result;
+}
+
 void TZibShellPane::ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
 {
     if (OnOperation && !Files.isEmpty())
@@ -40,25 +74,120 @@ void TZibShellPane::LeaveShellLink()
 
 bool TZibShellPane::DispatchViewMessage(platform::ViewMessageEvent& Message)
 {
-    switch (Message.message()) {
+    const unsigned message = Message.message();
+    switch (message) {
     case WM_SHELLVIEW_SETFOLDER:
-        if (const auto* folder = reinterpret_cast<PCItemIDList>(Message.wParam()))
-            LinkSetFolder(folder);
-        return true;
     case WM_SHELLVIEW_SELECTALL:
-        LinkSelectAll();
-        return true;
     case WM_SHELLVIEW_REFRESH:
-        LinkRefresh();
-        return true;
     case WM_SHELLVIEW_CHANGED:
-        LinkViewsChanged();
-        return true;
     case WM_SHELLVIEW_GOUP:
-        LinkGoUp();
-        Message.setResult(1); // also when nothing moved: the sender must not go up by itself
-        return true;
+        break;
     default:
         return false; // WM_SHELLVIEW_SELECTITEM among them
     }
+    const auto* folder = reinterpret_cast<PCItemIDList>(Message.wParam());
+    if (message == WM_SHELLVIEW_GOUP)
+        Message.setResult(1); // also when nothing moved: the sender must not go up by itself
+    if (!CommandRunning()) {
+        AnswerViewMessage(message, folder);
+        return true;
+    }
+    if (message != WM_SHELLVIEW_SETFOLDER || folder)
+        FDeferredMessages.push_back({message, CopyPidl(folder)});
+    return true;
+}
+
+void TZibShellPane::AnswerViewMessage(unsigned Message, PCItemIDList Folder)
+{
+    switch (Message) {
+    case WM_SHELLVIEW_SETFOLDER:
+        if (Folder)
+            LinkSetFolder(Folder);
+        break;
+    case WM_SHELLVIEW_SELECTALL:
+        LinkSelectAll();
+        break;
+    case WM_SHELLVIEW_REFRESH:
+        LinkRefresh();
+        break;
+    case WM_SHELLVIEW_CHANGED:
+        LinkViewsChanged();
+        break;
+    case WM_SHELLVIEW_GOUP:
+        LinkGoUp();
+        break;
+    default:
+        break;
+    }
+}
+
+void TZibShellPane::AnswerDeferredMessages()
+{
+    // In the order they came; an answer may start a command of its own,
+    // which defers what comes after it again.
+    std::vector<DeferredMessage> messages;
+    messages.swap(FDeferredMessages);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (CommandRunning()) {
+            for (std::size_t rest = i; rest < messages.size(); ++rest)
+                FDeferredMessages.push_back(std::move(messages[rest]));
+            return;
+        }
+        AnswerViewMessage(messages[i].Message, messages[i].Folder.get());
+    }
+}
+
+TZibShellPane::CommandScope::CommandScope(TZibShellPane& Pane, TStart Start)
+    : FPane(Pane)
+    , FLevel(QThread::currentThread()->loopLevel())
+{
+    // Modal dialogs, menus and drags run nested event loops: a command
+    // arriving deeper than the running one started came from inside one.
+    if (FPane.FCommandLoopLevel >= 0 && FLevel > FPane.FCommandLoopLevel)
+        return;
+    FAccepted = true;
+    if (Start == TStart::Now)
+        Begin();
+}
+
+void TZibShellPane::CommandScope::Begin()
+{
+    if (!FAccepted || FOutermost || FPane.FCommandLoopLevel >= 0)
+        return;
+    FOutermost = true;
+    FPane.FCommandLoopLevel = FLevel;
+}
+
+TZibShellPane::MenuCommandScope::MenuCommandScope(TZibShellPane& Pane, TShellScout& Engine)
+    : FCommand(Pane, CommandScope::TStart::Later)
+    , FEngine(Engine)
+    , FSaved(Engine.OnContextMenuSelect)
+{
+    if (!FCommand)
+        return;
+    FEngine.OnContextMenuSelect = [this](const QString& Verb, bool& Execute) {
+        if (FSaved)
+            FSaved(Verb, Execute);
+        else
+            Execute = FEngine.RunsChosenVerb(Verb);
+        if (Execute)
+            FCommand.Begin();
+    };
+}
+
+TZibShellPane::MenuCommandScope::~MenuCommandScope()
+{
+    FEngine.OnContextMenuSelect = std::move(FSaved);
+}
+
+TZibShellPane::CommandScope::~CommandScope()
+{
+    if (!FOutermost)
+        return;
+    FPane.FCommandLoopLevel = -1;
+    if (FPane.FDeferredMessages.empty())
+        return;
+    // Answered once the command has returned to whoever called it.
+    TZibShellPane* pane = &FPane;
+    QMetaObject::invokeMethod(&FPane.FPane, [pane] { pane->AnswerDeferredMessages(); }, Qt::QueuedConnection);
 }

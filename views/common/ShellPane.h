@@ -4,12 +4,19 @@
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QPoint>
 #include <QPointer>
+#include <QStringList>
 
+#include <functional>
+#include <vector>
+
+class QMimeData;
 class QWidget;
 class TShellScout;
 
 namespace platform {
+class DropTarget;
 class ViewMessageEvent;
 }
 
@@ -33,14 +40,71 @@ public:
 
     // Told of every file operation the pane carried out or saw dropped.
     TOnOperation OnOperation;
+    // Reports a file operation through OnOperation (when Files holds
+    // entries); a pane adds what its own items need.
+    virtual void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
 
 protected:
     explicit TZibShellPane(QWidget& Pane) : FPane(Pane) { }
     virtual ~TZibShellPane() = default;
     // The pane's engine: its folder is what the pane shows.
     virtual TShellScout& PaneEngine() const = 0;
+    // A command of the visitor's in this pane, held while it runs. Its
+    // dialogs (a confirmation, a conflict, the drop menu, a progress window)
+    // run event loops of their own; a second command that reaches the pane
+    // from inside such a loop is refused — it would act on items the first
+    // is still changing. A command called directly by the one running (a
+    // paste the verb hands to the folder) is part of it and goes ahead.
+    class CommandScope {
+    public:
+        enum class TStart { Now, Later };
+        // Later: only decides whether the command may run; Begin() holds the pane.
+        explicit CommandScope(TZibShellPane& Pane, TStart Start = TStart::Now);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        // False: refused, the command must do nothing.
+        explicit operator bool() const { return FAccepted; }
+        void Begin();
+
+    private:
+        TZibShellPane& FPane;
+        int FLevel = 0;
+        bool FAccepted = false;
+        bool FOutermost = false;
+    };
+
+    // A context menu of the pane's engine. The menu is not yet a command:
+    // the window's own items in it run commands of the pane from inside
+    // the menu's loop. The verb chosen among the engine's is one, held
+    // from the moment it starts (through the engine's OnContextMenuSelect,
+    // which goes on deciding as before).
+    class MenuCommandScope {
+    public:
+        MenuCommandScope(TZibShellPane& Pane, TShellScout& Engine);
+        ~MenuCommandScope();
+        MenuCommandScope(const MenuCommandScope&) = delete;
+        MenuCommandScope& operator=(const MenuCommandScope&) = delete;
+        explicit operator bool() const { return static_cast<bool>(FCommand); }
+
+    private:
+        CommandScope FCommand;
+        TShellScout& FEngine;
+        std::function<void(const QString&, bool&)> FSaved;
+    };
+    // A command of the pane runs (refreshes wait until it has returned).
+    bool CommandRunning() const { return FCommandLoopLevel >= 0; }
+
     // Tells OnOperation of an operation (when Files holds entries).
     void ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    // The steps every drop on a pane takes: nothing is done when the pane
+    // is read-only, when no target takes the drop there (Target null) or
+    // under a running command's dialog; else Target does the drop and what
+    // it did is reported as a drop into Destination. Effect goes out as
+    // what was done; Dropped (when given) receives the dropped files.
+    platform::HRESULT DropOn(platform::DropTarget* Target, const QMimeData* Data, unsigned KeyState, QPoint Point,
+                             unsigned& Effect, bool ReadOnly, const QString& Destination,
+                             QStringList* Dropped = nullptr);
     // Leaves the link; a pane calls it first thing in its destructor, so
     // that nothing it does while going reaches the link.
     void LeaveShellLink();
@@ -54,10 +118,22 @@ protected:
     virtual void LinkViewsChanged() = 0;
     virtual void LinkGoUp() = 0;
     // Runs the message's answer; false for a message that is not the link's.
+    // While a command of this pane runs, the answer waits until it has
+    // returned: another pane's folder, a refresh or a step up must not
+    // change the items under a confirmation or a conflict.
     bool DispatchViewMessage(platform::ViewMessageEvent& Message);
 
     QPointer<TZibShellLink> FShellLink;
 
 private:
+    struct DeferredMessage {
+        unsigned Message;
+        IdListPtr Folder; // SETFOLDER's list, copied: the sender's is gone by then
+    };
+    void AnswerViewMessage(unsigned Message, PCItemIDList Folder);
+    void AnswerDeferredMessages();
+
     QWidget& FPane;
+    std::vector<DeferredMessage> FDeferredMessages;
+    int FCommandLoopLevel = -1; // the event-loop depth the running command started at; -1: none runs
 };

@@ -258,6 +258,7 @@ bool TZibShellList::Populate()
 {
     if (FLoading || !ControlEnabled())
         return false;
+    FAwaitingOwnChanges = false;
     const platform::WaitCursor hourglass;
     {
         const panes::UpdateGuard batch(*this);

@@ -186,10 +186,13 @@ public:
     // RefreshTimerTick runs RefreshDelayMs after the last restart.
     void RestartRefreshTimer();
     static constexpr int RefreshDelayMs = 500;
+    // A refresh is on its way: the timer runs, or an operation of the
+    // list's own changed the folder shown and the change registry has not
+    // announced it yet.
     bool RefreshPending() const;
     // Reports a file operation through OnOperation (when Files holds
     // entries); sopDelete also removes the selected items.
-    void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination) override;
     // Reports what a paste says it did (Outcome), as a paste into
     // Destination; nothing when it changed nothing.
     void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination);
@@ -261,6 +264,11 @@ protected:
     void SaveColumnWidths();
     void RefreshTimerTick();
     void NotifierChange();
+    // After an operation of the list's own: the change registry brings its
+    // refresh (no timer of our own); until then a refresh is pending.
+    void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
+    void AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination);
+    void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
     // The reactions to the views' own messages; true when the message was handled.
     bool ViewMessage(platform::ViewMessageEvent& Message);
     // The link's messages (TZibShellPane).
@@ -329,6 +337,7 @@ private:
     bool FKeptThumbnailsSet = false; // by SetMaxKeptThumbnails
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
+    bool FAwaitingOwnChanges = false;
     TZibShellChangeNotifier* FNotifier;
     QPointer<QMenu> FBackgroundPopupMenu;
     QPointer<QMenu> FPopupMenu;

@@ -50,6 +50,9 @@ void TZibShellList::ShowEnteredFolder(bool LinkFirst)
 
 bool TZibShellList::InvokeVerb(const QString& Verb)
 {
+    const CommandScope command(*this);
+    if (!command)
+        return false;
     const int selectedItems = selectedCount();
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
@@ -115,7 +118,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
 
     if (ok && IsVerb(Verb, "delete")) {
         DoOperation(Operation(sopDelete) | Operation(sopRemove), deleted, QString());
-        RestartRefreshTimer();
+        AwaitOwnChanges(FBrowser->LastOutcome());
     }
     if (ok && paste)
         ReportPaste(FBrowser->LastOutcome(), Path());
@@ -126,6 +129,9 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
 
 bool TZibShellList::InvokeFolderVerb(const QString& Verb)
 {
+    const CommandScope command(*this);
+    if (!command)
+        return false;
     bool ok = false;
     platform::VerbOutcome outcome;
     {
@@ -144,7 +150,7 @@ bool TZibShellList::InvokeFolderVerb(const QString& Verb)
     }
     if (ok && IsVerb(Verb, "paste"))
         ReportPaste(outcome, Path());
-    RestartRefreshTimer();
+    AwaitOwnChanges(outcome);
     return ok;
 }
 
@@ -158,6 +164,9 @@ void TZibShellList::MarkSelectedCut()
 
 bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
 {
+    const CommandScope command(*this);
+    if (!command)
+        return false;
     const QString name = Name.isEmpty() ? kNewFolderName : Name;
     const QString folder = Path();
     // A folder without a path (Computer, the Trash, Network) holds no new folders.
@@ -281,6 +290,9 @@ bool TZibShellList::canEdit(ListItem& Item)
 
 bool TZibShellList::edited(ListItem& Item, QString& Text)
 {
+    const CommandScope command(*this);
+    if (!command)
+        return false;
     TZibShellListItem* record = TZibShellListItem::Of(Item);
     if (!record || record->IsParentItem)
         return false;
@@ -313,6 +325,10 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
         return true;
     if (isEditing())
         return false;
+    // Each command the keys start holds the pane itself (a menu key's menu
+    // is not one); a key arriving under a running command's dialog is swallowed.
+    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
+        return true;
     const Qt::KeyboardModifiers modifiers = Event.modifiers();
     const bool ctrl = modifiers & Qt::ControlModifier;
     switch (Event.key()) {
@@ -422,6 +438,9 @@ void TZibShellList::contextMenu(QPoint Pos, bool FromKeyboard)
 void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
 {
     Verb.clear();
+    const MenuCommandScope command(*this, *FBrowser);
+    if (!command)
+        return;
     if (!SelectionToMultiObjects())
         return;
     SetEngineRename();
@@ -437,12 +456,12 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
     FBrowser->SetShowContextMenuOnTop((FShowOptions & ShowOption(soShowContextMenuOnTop)) != 0);
     FBrowser->ShowContextMenu(ScreenPoint, FPopupMenu, Verb);
 
-    if (IsVerb(Verb, "delete"))
+    const platform::VerbOutcome& outcome = FBrowser->LastOutcome();
+    if (IsVerb(Verb, "delete") && outcome.changedFiles()) // a delete the visitor called off did nothing
         DoOperation(Operation(sopDelete) | Operation(sopRemove), deleted, QString());
-    if (IsVerb(Verb, "undelete"))
-        RestartRefreshTimer();
     if (IsVerb(Verb, "paste"))
-        ReportPaste(FBrowser->LastOutcome(), Path() + firstCaption);
+        ReportPaste(outcome, Path() + firstCaption);
+    AwaitOwnChanges(outcome);
     if (IsVerb(Verb, "cut"))
         MarkSelectedCut();
 }

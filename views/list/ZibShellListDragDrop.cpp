@@ -174,20 +174,11 @@ platform::HRESULT TZibShellList::Drop(const QMimeData* Data, unsigned KeyState, 
     if (CreateLinkOnDrop())
         KeyState |= platform::MK_ALT;
     const QString destination = FDropItem && FItemTarget ? Path() + FDropItem->caption() : Path();
-    platform::HRESULT result = platform::E_UNEXPECTED;
-    if (isReadOnly()) {
-        Effect = platform::DROPEFFECT_NONE;
-        result = platform::S_OK;
-    } else if (FItemTarget) {
-        result = FItemTarget->drop(Data, KeyState, Point, Effect);
-    } else if (FFolderTarget) {
-        result = FFolderTarget->drop(Data, KeyState, Point, Effect);
-    }
-    if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE) {
-        if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data))
-            DoOperation(DragDropOperations(sopDrop, Effect), *files, destination);
-        RestartRefreshTimer();
-    }
+    platform::DropTarget* target = FItemTarget ? FItemTarget.get() : FFolderTarget.get();
+    QStringList dropped;
+    const platform::HRESULT result
+        = DropOn(target, Data, KeyState, Point, Effect, isReadOnly(), destination, &dropped);
+    AwaitOwnChanges(dropped.isEmpty() ? platform::DROPEFFECT_NONE : Effect, dropped, destination);
     DragLeave();
     return result;
 }

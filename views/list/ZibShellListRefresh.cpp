@@ -4,6 +4,9 @@
 #include "views/list/ZibShellList.h"
 #include "views/common/PasteReport.h"
 
+#include "platform/dragdrop/DragTypes.h"
+#include "platform/paths/BytePath.h"
+
 #include "platform/core/ViewMessage.h"
 #include "platform/core/WaitCursor.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
@@ -12,6 +15,7 @@
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMouseEvent>
 #include <QTimer>
@@ -69,7 +73,52 @@ void TZibShellList::RestartRefreshTimer()
 
 bool TZibShellList::RefreshPending() const
 {
-    return FRefreshTimer->isActive();
+    return FRefreshTimer->isActive() || FAwaitingOwnChanges;
+}
+
+void TZibShellList::AwaitOwnChanges(const platform::VerbOutcome& Outcome)
+{
+    if (!Outcome.changedFiles())
+        return;
+    QList<QByteArray> changed{Outcome.destination};
+    for (const QByteArray& made : Outcome.operation.resultPaths)
+        changed.append(platform::bytepath::parentPath(platform::bytepath::withoutTrailingSlash(made)));
+    // A move or a deletion also takes objects from where they were.
+    using Kind = platform::FileOperationKind;
+    if (Outcome.kind == Kind::Move || Outcome.kind == Kind::Trash || Outcome.kind == Kind::Delete) {
+        for (const QByteArray& source : Outcome.sources)
+            changed.append(platform::bytepath::parentPath(platform::bytepath::withoutTrailingSlash(source)));
+    }
+    AwaitChangesIn(changed);
+}
+
+void TZibShellList::AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination)
+{
+    if (DropEffect == platform::DROPEFFECT_NONE)
+        return;
+    QList<QByteArray> changed{QFile::encodeName(Destination)};
+    if (DropEffect & platform::DROPEFFECT_MOVE) {
+        for (const QString& file : Files)
+            changed.append(platform::bytepath::parentPath(platform::bytepath::withoutTrailingSlash(QFile::encodeName(file))));
+    }
+    AwaitChangesIn(changed);
+}
+
+void TZibShellList::AwaitChangesIn(const QList<QByteArray>& ChangedFolders)
+{
+    // The registry announces only what it watches: the folder shown, once
+    // the list has registered it.
+    if (FNotifier->RegisteredMask() == 0)
+        return;
+    const QByteArray shown = platform::bytepath::withoutTrailingSlash(QFile::encodeName(Path()));
+    if (shown.isEmpty())
+        return;
+    for (const QByteArray& folder : ChangedFolders) {
+        if (platform::bytepath::withoutTrailingSlash(folder) == shown) {
+            FAwaitingOwnChanges = true;
+            return;
+        }
+    }
 }
 
 void TZibShellList::RefreshTimerTick()
@@ -79,6 +128,11 @@ void TZibShellList::RefreshTimerTick()
         FRefreshTimer->start(static_cast<int>(RefreshDelayMs - since));
         return;
     }
+    if (CommandRunning()) {
+        // Not under a confirmation or a conflict: once the command has returned.
+        FRefreshTimer->start(RefreshDelayMs);
+        return;
+    }
     FRefreshTimer->stop();
     RefreshItems();
 }
@@ -86,6 +140,7 @@ void TZibShellList::RefreshTimerTick()
 void TZibShellList::NotifierChange()
 {
     // Which change it was does not matter: a burst of changes ends in one refresh.
+    FAwaitingOwnChanges = false;
     RestartRefreshTimer();
 }
 
@@ -93,6 +148,7 @@ void TZibShellList::RefreshItems()
 {
     if (FLoading || !ControlEnabled())
         return;
+    FAwaitingOwnChanges = false;
     if (count() > kIncrementalRefreshLimit) {
         Populate();
         return;
@@ -164,6 +220,8 @@ void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringLis
             deleteItem(*selectedItem);
     }
     ReportOperation(Operations, Files, Destination);
+    // What the list took away is told to the other views of the link at
+    // once; what came in reaches every pane through the change registry.
     const TZibShellOperations changing
         = Operation(sopMove) | Operation(sopDelete) | Operation(sopRemove) | Operation(sopRename);
     if ((Operations & changing) && FShellLink)

@@ -123,8 +123,7 @@ public:
     // The engine's commands of the selected node merged with PopupMenu at
     // Point (screen); Verb receives the command that ran, empty for none.
     void ShowContextMenu(QPoint Point, QString& Verb);
-    // Calls OnOperation when Files holds entries.
-    void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    // DoOperation (TZibShellPane) calls OnOperation when Files holds entries.
     // The engine's OnRename: begins editing the selected node's text.
     void StartRename(TShellScout* Sender);
 

@@ -98,6 +98,11 @@ void TZibShellTree::ApplyPendingChanges()
     FChangeTimer->stop();
     if (FPendingChanges.empty())
         return;
+    if (CommandRunning()) {
+        // Not under a confirmation or a conflict: once the command has returned.
+        FChangeTimer->start();
+        return;
+    }
     std::vector<TPendingChange> changes;
     changes.swap(FPendingChanges);
     platform::WaitCursor wait;
@@ -123,7 +128,9 @@ void TZibShellTree::ApplyPendingChanges()
                 continue;
             switch (action) {
             case laRefresh:
-                if (node->isExpanded()) {
+                // The selected folder is the one the list shows: what comes
+                // into it is read at once, open or closed.
+                if (node->isExpanded() || (change.Arrival && node == selected())) {
                     toRefresh.push_back(TreeListOf(*node));
                 } else if (change.Arrival && !located.Found) {
                     // Something came into a closed folder: it can be opened

@@ -69,6 +69,9 @@ private:
 
 bool TZibShellTree::InvokeVerb(const QString& Verb)
 {
+    const CommandScope command(*this);
+    if (!command)
+        return false;
     TreeNode* node = selected();
     if (!node)
         return false;
@@ -98,18 +101,12 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
     return true;
 }
 
-void TZibShellTree::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
-{
-    ReportOperation(Operations, Files, Destination);
-}
-
 void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
 {
     TZibShellOperations operations = 0;
     QStringList files;
     if (!PasteReport(Outcome, operations, files))
-        return;
-    RefreshSelected(); // the pasted objects show under the node
+        return; // the pasted objects come under the node with the change registry's refresh
     DoOperation(operations, files, SelectedFolder());
 }
 
@@ -171,6 +168,9 @@ void TZibShellTree::WMContextMenu(QPoint Pos, bool FromKeyboard)
 void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
 {
     Verb.clear();
+    const MenuCommandScope command(*this, *FBrowser);
+    if (!command)
+        return;
     TreeNode* node = selected();
     const TZibShellTreeItem* item = ItemOf(node);
     if (!item || !SelectObject(*node))
@@ -185,7 +185,7 @@ void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
         FBrowser->ShowContextMenu(Point, FPopupMenu, Verb);
     }
     // The menu ran an event loop: `node` may be gone.
-    if (IsVerb(Verb, "delete")) {
+    if (IsVerb(Verb, "delete") && FBrowser->LastOutcome().changedFiles()) { // not when called off
         FNotifyAtOnce = true;
         DoOperation(Operation(sopDelete) | Operation(sopRemove), nodeFiles, QString());
     } else if (IsVerb(Verb, "cut")) {
@@ -215,6 +215,10 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
     FSelectTimer->setInterval(KeyboardInterval);
     if (isEditing())
         return platform::TreeControl::keyDown(Event);
+    // Each command the keys start holds the pane itself (a menu key's menu
+    // is not one); a key arriving under a running command's dialog is swallowed.
+    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
+        return true;
 
     const Qt::KeyboardModifiers modifiers = Event.modifiers();
     const bool ctrl = modifiers & Qt::ControlModifier;
@@ -331,6 +335,9 @@ bool TZibShellTree::CanEdit(TreeNode& Node)
 
 bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
 {
+    const CommandScope command(*this);
+    if (!command)
+        return false;
     TZibShellTreeItem* item = ItemOf(&Node);
     if (!item || !platform::TreeControl::edited(Node, Text))
         return false;

@@ -58,20 +58,15 @@ void TZibShellTree::BeginOleDrag(int Button)
     if (!FDragNode || !SelectObject(*FDragNode))
         return;
     const unsigned allowed = FBrowser->GetAttributes(7) & 7;
-    TreeNode* refreshTarget = FDragNode->parent() ? FDragNode->parent() : FDragNode; // read before the drag
     QByteArray path;
     const IdListPtr object = FBrowser->GetObjectIDList();
     const bool hasData = FBrowser->ShellFolder() && FBrowser->ShellFolder()->contentPathOf(object.get(), path);
     unsigned effect = platform::DROPEFFECT_NONE;
     FDragButton = DragButtonFlag(Button);
-    const IdListPtr refreshList = CopyPidl(ItemOf(refreshTarget) ? ItemOf(refreshTarget)->AbsoluteIDList.get() : nullptr);
     if (hasData)
         effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE);
     FDragButton = 0;
-    QCoreApplication::processEvents();
-    // The drag may have taken nodes away: the folder above is found afresh.
-    if (refreshList)
-        LocateIDList(TreeIDList(refreshList.get()).get(), laRefresh);
+    // What the drag moved away leaves the tree with the change registry's refresh.
     if (effect != platform::DROPEFFECT_NONE)
         DoOperation(DragDropOperations(sopDrag, effect), {QFile::decodeName(path)}, QString());
 }
@@ -154,20 +149,8 @@ platform::HRESULT TZibShellTree::Drop(const QMimeData* Data, unsigned KeyState, 
     FDragHover.stop();
     if (CreateLinkOnDrop)
         KeyState |= platform::MK_ALT;
-    platform::HRESULT result = platform::E_UNEXPECTED;
-    if (isReadOnly()) {
-        Effect = platform::DROPEFFECT_NONE;
-        result = platform::S_OK;
-    } else if (FNodeTarget) {
-        result = FNodeTarget->drop(Data, KeyState, Point, Effect);
-    }
-    QCoreApplication::processEvents();
-    if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE && FDropNode) {
-        if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data))
-            DoOperation(DragDropOperations(sopDrop, Effect), *files, GetNodePath(FDropNode));
-    }
-    if (FDropNode && FDropNode->childCount() > 0)
-        RefreshNode(FDropNode, true);
+    const QString destination = FDropNode ? GetNodePath(FDropNode) : QString();
+    const platform::HRESULT result = DropOn(FNodeTarget.get(), Data, KeyState, Point, Effect, isReadOnly(), destination);
     DragLeave();
     return result;
 }

@@ -8,6 +8,8 @@
 #include "platform/core/PopupMenu.h"
 #include "shell/ShellScout.h"
 #include "tests/support/EventLoopWait.h"
+#include "views/link/ShellViewMessages.h"
+#include "platform/core/ViewMessage.h"
 #include "tests/views/list/ShellListFixture.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -155,6 +158,46 @@ TEST_F(ListCommands, DeleteOfThreeFilesIsConfirmedOnceAndReportedOnce)
     EXPECT_TRUE(list->RefreshPending());
     for (const QString& name : three)
         EXPECT_FALSE(exists(QStringLiteral("vol/work/") + name));
+}
+
+TEST_F(ListCommands, ACommandArrivingUnderARunningCommandsDialogIsRefusedAndTheOtherPaneWaits)
+{
+    // The delete's confirmation runs an event loop of its own, as a modal
+    // dialog does; from inside it come a second Delete, a paste into the
+    // folder, a new folder and another pane choosing a different folder.
+    const IdListPtr other = PathToPidl(nullptr, path(QStringLiteral("vol/other/")));
+    platform::fileclipboard::put({QFile::encodeName(path(QStringLiteral("vol/other")))}, false);
+    int asked = 0;
+    const platform::ScopedMessagePresenter underLoop([&](const platform::MessageBox::Request& request) {
+        messages << request.text;
+        if (++asked == 1) {
+            QEventLoop dialog;
+            QTimer::singleShot(0, &dialog, [&] {
+                QTest::keyClick(list->activeView(), Qt::Key_Delete);
+                EXPECT_FALSE(list->InvokeFolderVerb(QStringLiteral("paste")));
+                EXPECT_FALSE(list->CreateNewFolder(QStringLiteral("made"), false));
+                platform::sendViewMessage(list.get(), WM_SHELLVIEW_SETFOLDER,
+                                          reinterpret_cast<quintptr>(other.get()));
+                EXPECT_EQ(list->Path(), folder) << "the other folder waits until the delete has returned";
+                dialog.quit();
+            });
+            dialog.exec();
+        }
+        return platform::MessageBox::Button::Yes;
+    });
+    select({QStringLiteral("a.txt")});
+    key(Qt::Key_Delete);
+
+    EXPECT_EQ(asked, 1) << messages.join(u'|').toStdString();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].files, QStringList{folder + QStringLiteral("a.txt")});
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/a.txt")));
+    for (const char* kept : {"vol/work/b.txt", "vol/work/c.txt"})
+        EXPECT_TRUE(exists(QString::fromLatin1(kept)));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/made")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/other")));
+    // Once the command has returned, the other pane's folder is shown.
+    EXPECT_TRUE(waitUntil([&] { return list->Path() == path(QStringLiteral("vol/other/")); }));
 }
 
 TEST_F(ListCommands, CopyAndPasteReportCopiesCutAndPasteReportsMoves)

@@ -200,6 +200,8 @@ TEST_F(TreeCommands, CtrlCThenCtrlVCopiesAndReportsTwice)
     EXPECT_TRUE(exists(QStringLiteral("vol/r/a/inner")));
     // A copied folder is a copy: its source is still there.
     EXPECT_EQ(lines(reports), lines({reportLine(kPastedCopy, {a}, b), reportLine(kPastedByKey, {a}, b)}));
+    // The pasted folder comes under the node with the change registry's refresh.
+    waitUntil([&] { return texts(node(QStringLiteral("b"))) == QStringList{QStringLiteral("a")}; });
     EXPECT_EQ(texts(node(QStringLiteral("b"))), QStringList{QStringLiteral("a")});
     EXPECT_TRUE(shown.isEmpty());
 }
@@ -244,6 +246,9 @@ TEST_F(TreeCommands, CtrlXGhostsTheNodeAndCtrlVMovesIt)
     EXPECT_TRUE(exists(QStringLiteral("vol/r/b/a/inner")));
     EXPECT_EQ(lines(reports), lines({reportLine(kPastedMove, {a}, b), reportLine(kPastedByKey, {a}, b)}));
     EXPECT_FALSE(platform::fileclipboard::contents().hasFiles());
+    waitUntil([&] {
+        return node(QStringLiteral("a")) == nullptr && texts(node(QStringLiteral("b"))) == QStringList{QStringLiteral("a")};
+    });
     EXPECT_EQ(node(QStringLiteral("a")), nullptr); // the cut node's parent was refreshed
     EXPECT_EQ(texts(node(QStringLiteral("b"))), QStringList{QStringLiteral("a")});
 }
