@@ -113,14 +113,4 @@ bool MessageBox::question(QWidget* parent, const QString& title, const QString& 
     return show(parent, {Kind::Question, title, text, true}) == Button::Yes;
 }
 
-ScopedMessagePresenter::ScopedMessagePresenter(MessageBox::Presenter presenter)
-    : m_previous(std::exchange(MessageBox::presenter(), std::move(presenter)))
-{
-}
-
-ScopedMessagePresenter::~ScopedMessagePresenter()
-{
-    MessageBox::presenter() = std::move(m_previous);
-}
-
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/ScopedPresenter.h"
+
 #include <QString>
 
 #include <functional>
@@ -34,7 +36,8 @@ public:
     static Button show(QWidget* parent, const Request& request);
 
 private:
-    friend class ScopedMessagePresenter;
+    template <class Host>
+    friend class ScopedPresenter;
     static Presenter& presenter();
 };
 
@@ -46,15 +49,6 @@ private:
 QString withBreakableRuns(const QString& text, int maxRun = 40);
 
 // Routes message boxes to `presenter` for its lifetime, then restores the previous one.
-class ScopedMessagePresenter {
-public:
-    explicit ScopedMessagePresenter(MessageBox::Presenter presenter);
-    ~ScopedMessagePresenter();
-    ScopedMessagePresenter(const ScopedMessagePresenter&) = delete;
-    ScopedMessagePresenter& operator=(const ScopedMessagePresenter&) = delete;
-
-private:
-    MessageBox::Presenter m_previous;
-};
+using ScopedMessagePresenter = ScopedPresenter<MessageBox>;
 
 } // namespace platform

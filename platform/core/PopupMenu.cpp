@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QMenu>
 
-#include <utility>
-
 namespace platform {
 
 PopupMenu::Presenter& PopupMenu::presenter()
@@ -27,16 +25,6 @@ QAction* PopupMenu::exec(QMenu& menu, QPoint screenPos)
     else
         chosen = nullptr;
     return chosen;
-}
-
-ScopedMenuPresenter::ScopedMenuPresenter(PopupMenu::Presenter presenter)
-    : m_previous(std::exchange(PopupMenu::presenter(), std::move(presenter)))
-{
-}
-
-ScopedMenuPresenter::~ScopedMenuPresenter()
-{
-    PopupMenu::presenter() = std::move(m_previous);
 }
 
 QAction* findMenuAction(const QMenu& menu, const QString& text)

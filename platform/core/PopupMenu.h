@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/ScopedPresenter.h"
+
 #include <QPoint>
 
 #include <functional>
@@ -22,20 +24,13 @@ public:
     static QAction* exec(QMenu& menu, QPoint screenPos);
 
 private:
-    friend class ScopedMenuPresenter;
+    template <class Host>
+    friend class ScopedPresenter;
     static Presenter& presenter();
 };
 
-class ScopedMenuPresenter {
-public:
-    explicit ScopedMenuPresenter(PopupMenu::Presenter presenter);
-    ~ScopedMenuPresenter();
-    ScopedMenuPresenter(const ScopedMenuPresenter&) = delete;
-    ScopedMenuPresenter& operator=(const ScopedMenuPresenter&) = delete;
-
-private:
-    PopupMenu::Presenter m_previous;
-};
+// Routes popup menus to `presenter` for its lifetime, then restores the previous one.
+using ScopedMenuPresenter = ScopedPresenter<PopupMenu>;
 
 // The action of `menu` or one of its sub-menus whose text (without '&')
 // equals `text`; null when there is none. For presenters.

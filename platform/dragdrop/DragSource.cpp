@@ -87,14 +87,4 @@ unsigned DragSource::exec(QWidget* source, const QList<QByteArray>& paths, unsig
     return static_cast<unsigned>(result) & allowed;
 }
 
-ScopedDragPresenter::ScopedDragPresenter(DragSource::Presenter presenter)
-    : m_previous(std::exchange(DragSource::presenter(), std::move(presenter)))
-{
-}
-
-ScopedDragPresenter::~ScopedDragPresenter()
-{
-    DragSource::presenter() = std::move(m_previous);
-}
-
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/ScopedPresenter.h"
 #include "platform/dragdrop/DragTypes.h"
 
 #include <QByteArray>
@@ -32,20 +33,13 @@ public:
     static void whenDone(std::function<void()> task);
 
 private:
-    friend class ScopedDragPresenter;
+    template <class Host>
+    friend class ScopedPresenter;
     static Presenter& presenter();
     static std::vector<std::function<void()>>* s_afterDrag; // while a drag runs
 };
 
-class ScopedDragPresenter {
-public:
-    explicit ScopedDragPresenter(DragSource::Presenter presenter);
-    ~ScopedDragPresenter();
-    ScopedDragPresenter(const ScopedDragPresenter&) = delete;
-    ScopedDragPresenter& operator=(const ScopedDragPresenter&) = delete;
-
-private:
-    DragSource::Presenter m_previous;
-};
+// Routes drags to `presenter` for its lifetime, then restores the previous one.
+using ScopedDragPresenter = ScopedPresenter<DragSource>;
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/fileops/FileOperationEngine.h"
 
 #include "platform/fileops/FileNames.h"
+#include "platform/fileops/FileOperationEngineSteps.h"
 #include "platform/fileops/FileSystem.h"
 #include "platform/trash/TrashInfo.h"
 #include "platform/trash/TrashLocations.h"
@@ -18,15 +19,11 @@
 namespace platform {
 
 using namespace filenames;
+using namespace enginesteps;
 
 namespace {
 
 constexpr qsizetype kInfoSuffixLength = 10; // ".trashinfo"
-
-QString quoted(const QByteArray& path)
-{
-    return QStringLiteral("«%1»").arg(displayName(baseName(path)));
-}
 
 // "name", then "name.2.ext", "name.3.ext" … short enough that NAME.trashinfo fits.
 QByteArray trashName(const QByteArray& name, int n, long maxLength)
@@ -337,7 +334,6 @@ void FileOperationEngine::emptyTrash()
     }
 }
 
-// Deleting an item of the Trash for good takes its record with it.
 void forgetTrashRecord(FileSystem& fs, const QByteArray& item, const QByteArray& homeTrash)
 {
     for (const TrashDirectory& trash : locationsFor(homeTrash).existing()) {
