@@ -2,6 +2,8 @@
 
 #include "platform/namespace/IdList.h"
 
+#include <QFile>
+
 namespace platform::item {
 
 QByteArrayView ItemView::trashFilePath() const
@@ -71,6 +73,32 @@ QByteArray encodeTrashEntry(QByteArrayView filePath, QByteArrayView originalPath
     payload += '\0';
     payload += originalPath;
     return encode(ItemKind::TrashEntry, 0, payload);
+}
+
+QString entryDisplayName(QByteArrayView fileName)
+{
+    return QFile::decodeName(QByteArray(fileName.data(), fileName.size()));
+}
+
+namespace {
+// The last item of `list` when it is a well-formed entry.
+bool lastEntry(const IdList* list, ItemView& entry)
+{
+    const std::size_t count = idlist::itemCount(list);
+    return count > 0 && decode(idlist::itemAt(list, count - 1), entry) && entry.isEntry();
+}
+} // namespace
+
+bool endsInEntry(const IdList* list)
+{
+    ItemView entry;
+    return lastEntry(list, entry);
+}
+
+QString lastEntryDisplayName(const IdList* list)
+{
+    ItemView entry;
+    return lastEntry(list, entry) ? entryDisplayName(entry.payload) : QString();
 }
 
 } // namespace platform::item

@@ -7,12 +7,12 @@
 namespace platform {
 
 // One record per entry of a folder of 100,000: its size is watched.
-static_assert(sizeof(void*) != 8 || sizeof(TreeNode) <= 72, "the shared record's tail holds this class's own fields");
+static_assert(sizeof(void*) != 8 || sizeof(TreeNode) <= 56, "the shared record's tail holds this class's own fields");
 
 TreeNode::TreeNode(TreeModel& model, TreeNode* parent, const QString& text)
-    : ItemRecord(text)
-    , m_model(&model)
+    : m_model(&model)
     , m_parent(parent)
+    , m_text(text.isNull() ? nullptr : std::make_unique<QString>(text))
 {
 }
 
@@ -53,9 +53,14 @@ void TreeNode::changed(ItemChange change, bool reported)
 
 void TreeNode::setText(const QString& text)
 {
-    if (text == m_text)
+    if (text == (m_text ? *m_text : QString()))
         return;
-    m_text = text;
+    if (text.isNull())
+        m_text.reset();
+    else if (m_text)
+        *m_text = text;
+    else
+        m_text = std::make_unique<QString>(text);
     changed(ItemChange::Text, true);
 }
 

@@ -15,7 +15,7 @@ class TreeModel;
 
 // A node to be made among many at once (TreeControl::addNodes): what it
 // shows before it is first drawn. Images, overlay and state come from
-// the control's first-shown fill.
+// the control's first-shown fill; a null text is the record's (ItemData::text).
 struct TreeNodeSeed {
     QString text;
     std::unique_ptr<ItemData> data;
@@ -42,7 +42,9 @@ public:
     TreeNode* nextSibling() const;
     TreeNode* previousSibling() const;
 
-    const QString& text() const { return m_text; }
+    // The text given to the node, or the record's when it was given none.
+    QString text() const { return textOr(m_text.get()); }
+    // A null text hands the text to the record again.
     void setText(const QString& text);
     int imageIndex() const { return m_image; }
     void setImageIndex(int index);
@@ -88,6 +90,9 @@ private:
     TreeNode* m_parent;
     // Made with the first child: most nodes of a big folder are files.
     std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> m_children;
+    // Only a text given to the node is kept, apart: a node named by its
+    // record costs no text.
+    std::unique_ptr<QString> m_text;
 };
 
 } // namespace platform

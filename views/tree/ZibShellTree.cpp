@@ -272,13 +272,15 @@ bool TZibShellTree::SeedOf(TShellScout& Browser, const std::shared_ptr<platform:
     if (!IsObjectVisible(Browser, FShowOptions))
         return false;
     // Images and the overlay are asked for when the node is first drawn.
-    Seed.text = Browser.GetDisplayName();
+    auto item = std::make_unique<TZibShellTreeItem>();
+    item->RelativeIDList = Browser.GetObjectIDList();
+    // An entry is named by its record (TZibShellTreeItem::text).
+    if (!platform::item::endsInEntry(item->RelativeIDList.get()))
+        Seed.text = Browser.GetDisplayName();
     const bool isFolder = Browser.IsFolder();
     Seed.hasChildren = ShowsFiles() ? isFolder : Browser.HasSubFolders();
     Seed.cut = Browser.IsHidden();
 
-    auto item = std::make_unique<TZibShellTreeItem>();
-    item->RelativeIDList = Browser.GetObjectIDList();
     item->AbsoluteIDList = CopyPidl(Browser.GetAbsoluteObjectIDList());
     item->Seen = 1;
     item->ParentFolder = Folder;

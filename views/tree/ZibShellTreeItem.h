@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/namespace/ItemData.h"
 #include "platform/widgets/ItemData.h"
 #include "shell/ShellGlobals.h"
 
@@ -21,4 +22,6 @@ public:
     bool IsFolder = false;
     // Set only for the top-level node.
     std::shared_ptr<platform::ShellFolder> OwnFolder;
+    // An entry's text is made from its list when shown: the node keeps no copy.
+    QString text() const override { return platform::item::lastEntryDisplayName(RelativeIDList.get()); }
 };
