@@ -64,7 +64,7 @@ void TZibShellTree::BeginOleDrag(int Button)
     const bool hasData = FBrowser->ShellFolder() && FBrowser->ShellFolder()->contentPathOf(object.get(), path);
     unsigned effect = platform::DROPEFFECT_NONE;
     FDragButton = DragButtonFlag(Button);
-    const IdListPtr refreshList = CopyPidl(ItemOf(refreshTarget) ? ItemOf(refreshTarget)->AbsoluteIDList.get() : nullptr);
+    const IdListPtr refreshList = CopyPidl(ItemOf(refreshTarget) ? ItemOf(refreshTarget)->AbsoluteIDList().get() : nullptr);
     if (hasData)
         effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE);
     FDragButton = 0;

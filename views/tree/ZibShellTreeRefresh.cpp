@@ -45,8 +45,8 @@ bool TZibShellTree::BeginRefresh(const TreeNode& Node, TShellScout& Browser, TRe
         Browser.SetFileSystemOnly(FBrowser->FileSystemOnly());
         Browser.SetShowErrorMessages(FBrowser->ShowErrorMessages());
     }
-    const bool bound = &Browser == FBrowser.get() ? BindBrowser(item->AbsoluteIDList.get())
-                                                  : BindEngine(Browser, item->AbsoluteIDList.get(), Work.Folder);
+    const bool bound = &Browser == FBrowser.get() ? BindBrowser(item->AbsoluteIDList().get())
+                                                  : BindEngine(Browser, item->AbsoluteIDList().get(), Work.Folder);
     if (!bound)
         return false;
     if (&Browser == FBrowser.get())
