@@ -2,7 +2,6 @@
 
 #include "platform/namespace/IdList.h"
 
-#include <QFile>
 
 namespace platform::item {
 
@@ -77,7 +76,8 @@ QByteArray encodeTrashEntry(QByteArrayView filePath, QByteArrayView originalPath
 
 QString entryDisplayName(QByteArrayView fileName)
 {
-    return QFile::decodeName(QByteArray(fileName.data(), fileName.size()));
+    // QFile::decodeName's decoding, without a copy of the bytes first.
+    return QString::fromLocal8Bit(fileName);
 }
 
 namespace {

@@ -21,6 +21,9 @@ struct TreeNodeSeed {
     std::unique_ptr<ItemData> data;
     bool hasChildren = false;
     bool cut = false;
+
+    // The text the node will show: its own, or its record's.
+    QString shownText() const { return text.isNull() && data ? data->text() : text; }
 };
 
 // One node of a tree control: the record is the only allocation per node.

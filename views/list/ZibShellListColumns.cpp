@@ -6,7 +6,9 @@
 #include "shell/ShellScout.h"
 #include "views/common/SortKeys.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 using platform::ListItem;
@@ -140,31 +142,45 @@ bool TZibShellList::SortByNameKeys(const platform::ShellFolder& Folder)
     // The order ListSortCompare gives by names, with the folder's keys
     // asked once per item instead of two names decoded per comparison:
     // the parent-folder item (no key) first in both directions.
-    SortKeys keys(static_cast<std::size_t>(count()));
-    for (int i = 0; i < count(); ++i) {
-        const TZibShellListItem* record = recordOf(*item(i));
-        if (!record || record->IsParentItem)
+    const std::size_t n = static_cast<std::size_t>(count());
+    SortKeys keys(n);
+    std::vector<PCItemIDList> lists(n, nullptr); // null: no record
+    std::vector<bool> parentItem(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TZibShellListItem* record = recordOf(*item(static_cast<int>(i)));
+        if (!record || record->IsParentItem) {
             keys.AddEmpty();
-        else if (!keys.Add(Folder, record->RelativeIDList.get()))
+            parentItem[i] = record != nullptr;
+        } else if (!keys.Add(Folder, record->RelativeIDList.get())) {
             return false; // only the folder's comparison can order this one
+        }
+        if (record)
+            lists[i] = record->RelativeIDList.get();
     }
-    // An item's index is its place before the sort until the sort is done.
-    sortItems([&](const ListItem& a, const ListItem& b) {
-        if (isParentItem(a))
-            return -1;
-        if (isParentItem(b))
-            return 1;
-        const QByteArrayView keyA = keys[static_cast<std::size_t>(a.index())];
-        const QByteArrayView keyB = keys[static_cast<std::size_t>(b.index())];
-        if (const int byKey = keyA.compare(keyB))
-            return byKey * SortSign;
+    // The places sorted by their keys alone, then the items by their
+    // places' ranks: the comparisons of the sort read the keys, never the
+    // items and their records.
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (parentItem[a] || parentItem[b])
+            return parentItem[a] && !parentItem[b];
+        const QByteArrayView keyA = keys[a];
+        const QByteArrayView keyB = keys[b];
+        int byKey = keyA.compare(keyB);
         // Names equal in natural order: the folder's tie-break decides.
-        const TZibShellListItem* recordA = recordOf(a);
-        const TZibShellListItem* recordB = recordOf(b);
-        if (!recordA || !recordB)
-            return 0;
-        return SortKeys::Compare(Folder, keyA, recordA->RelativeIDList.get(), keyB, recordB->RelativeIDList.get())
-            * SortSign;
+        if (byKey == 0 && lists[a] && lists[b])
+            byKey = SortKeys::Compare(Folder, keyA, lists[a], keyB, lists[b]);
+        return byKey * SortSign < 0;
+    });
+    std::vector<std::uint32_t> rank(n);
+    for (std::size_t at = 0; at < n; ++at)
+        rank[order[at]] = static_cast<std::uint32_t>(at);
+    // An item's index is its place before the sort until the sort is done.
+    sortItems([&rank](const ListItem& a, const ListItem& b) {
+        const std::uint32_t rankA = rank[static_cast<std::size_t>(a.index())];
+        const std::uint32_t rankB = rank[static_cast<std::size_t>(b.index())];
+        return rankA < rankB ? -1 : (rankA > rankB ? 1 : 0);
     });
     return true;
 }

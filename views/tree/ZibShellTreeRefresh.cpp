@@ -145,7 +145,7 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
     // New nodes, unless a node of their text came meanwhile or a text is
     // being edited in place; then the folder's order again.
     if (!isEditing()) {
-        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) { return byText.contains(seed.text); });
+        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) { return byText.contains(seed.shownText()); });
         AddSeeds(Node, std::move(Work.NewNodes));
     }
     Work.NewNodes.clear();
