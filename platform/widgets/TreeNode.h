@@ -36,17 +36,17 @@ public:
     ~TreeNode();
 
     // nullptr for a top-level node.
-    TreeNode* parent() const { return m_parent; }
+    TreeNode* parent() const { return (m_up & kModelTag) ? nullptr : reinterpret_cast<TreeNode*>(m_up); }
     int level() const;
     // index(): the position among its siblings.
-    int childCount() const { return m_children ? static_cast<int>(m_children->size()) : 0; }
+    int childCount() const { return m_extras ? static_cast<int>(m_extras->children.size()) : 0; }
     TreeNode* child(int i) const;
     TreeNode* firstChild() const { return child(0); }
     TreeNode* nextSibling() const;
     TreeNode* previousSibling() const;
 
     // The text given to the node, or the record's when it was given none.
-    QString text() const { return textOr(m_text.get()); }
+    QString text() const { return textOr(m_extras && !m_extras->text.isNull() ? &m_extras->text : nullptr); }
     // A null text hands the text to the record again.
     void setText(const QString& text);
     int imageIndex() const { return m_image; }
@@ -84,18 +84,30 @@ private:
 
     TreeNode(TreeModel& model, TreeNode* parent, const QString& text);
     void changed(ItemChange change, bool reported);
+    // The model, found through the top-level node.
+    TreeModel& model() const;
+
+    // What few nodes have: children (most nodes of a big folder are
+    // files) and a text of their own (most are named by their records).
+    struct Extras {
+        std::vector<std::unique_ptr<TreeNode>> children;
+        QString text; // null: the record's
+    };
+    // Made on demand.
+    Extras& extras();
+    // Gone when it holds nothing.
+    void dropEmptyExtras();
+
+    // The parent node, or for a top-level node its model with the low bit
+    // set: both in one field (both are at least 2-aligned).
+    static constexpr std::uintptr_t kModelTag = 1;
 
     // Image indexes in 16 bits (an index above 32767 shows no image): with
-    // the rest, a node fits a smaller block of memory.
+    // the rest, a node fits a 48-byte block of memory.
     std::int16_t m_image = -1;
     std::int16_t m_selectedImage = -1;
-    TreeModel* m_model;
-    TreeNode* m_parent;
-    // Made with the first child: most nodes of a big folder are files.
-    std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> m_children;
-    // Only a text given to the node is kept, apart: a node named by its
-    // record costs no text.
-    std::unique_ptr<QString> m_text;
+    std::uintptr_t m_up;
+    std::unique_ptr<Extras> m_extras;
 };
 
 } // namespace platform

@@ -143,40 +143,50 @@ bool TZibShellList::SortByNameKeys(const platform::ShellFolder& Folder)
     // asked once per item instead of two names decoded per comparison:
     // the parent-folder item (no key) first in both directions.
     const std::size_t n = static_cast<std::size_t>(count());
-    SortKeys keys(n);
-    std::vector<PCItemIDList> lists(n, nullptr); // null: no record
-    std::vector<bool> parentItem(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        const TZibShellListItem* record = recordOf(*item(static_cast<int>(i)));
-        if (!record || record->IsParentItem) {
-            keys.AddEmpty();
-            parentItem[i] = record != nullptr;
-        } else if (!keys.Add(Folder, record->RelativeIDList.get())) {
-            return false; // only the folder's comparison can order this one
-        }
-        if (record)
-            lists[i] = record->RelativeIDList.get();
-    }
-    // The places sorted by their keys alone, then the items by their
-    // places' ranks: the comparisons of the sort read the keys, never the
-    // items and their records.
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), std::uint32_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (parentItem[a] || parentItem[b])
-            return parentItem[a] && !parentItem[b];
-        const QByteArrayView keyA = keys[a];
-        const QByteArrayView keyB = keys[b];
-        int byKey = keyA.compare(keyB);
-        // Names equal in natural order: the folder's tie-break decides.
-        if (byKey == 0 && lists[a] && lists[b])
-            byKey = SortKeys::Compare(Folder, keyA, lists[a], keyB, lists[b]);
-        return byKey * SortSign < 0;
-    });
+    {
+        // The keys live only while the places are sorted.
+        SortKeys keys(n);
+        std::size_t parentRow = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TZibShellListItem* record = recordOf(*item(static_cast<int>(i)));
+            if (!record || record->IsParentItem) {
+                keys.AddEmpty();
+                if (record)
+                    parentRow = i;
+            } else if (!keys.Add(Folder, record->RelativeIDList.get())) {
+                return false; // only the folder's comparison can order this one
+            }
+        }
+        // The places sorted by their keys alone: the comparisons read the
+        // keys, and an item's record only when two names are equal in
+        // natural order (the folder's tie-break decides).
+        const auto listOf = [this](std::uint32_t row) -> PCItemIDList {
+            const TZibShellListItem* record = recordOf(*item(static_cast<int>(row)));
+            return record ? record->RelativeIDList.get() : nullptr;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (a == parentRow || b == parentRow)
+                return a == parentRow && b != parentRow;
+            const QByteArrayView keyA = keys[a];
+            const QByteArrayView keyB = keys[b];
+            int byKey = keyA.compare(keyB);
+            if (byKey == 0) {
+                const PCItemIDList listA = listOf(a);
+                const PCItemIDList listB = listOf(b);
+                if (listA && listB)
+                    byKey = SortKeys::Compare(Folder, keyA, listA, keyB, listB);
+            }
+            return byKey * SortSign < 0;
+        });
+    }
+    // Then the items by their places' ranks. An item's index is its place
+    // before the sort until the sort is done.
     std::vector<std::uint32_t> rank(n);
     for (std::size_t at = 0; at < n; ++at)
         rank[order[at]] = static_cast<std::uint32_t>(at);
-    // An item's index is its place before the sort until the sort is done.
+    order = {};
     sortItems([&rank](const ListItem& a, const ListItem& b) {
         const std::uint32_t rankA = rank[static_cast<std::size_t>(a.index())];
         const std::uint32_t rankB = rank[static_cast<std::size_t>(b.index())];
