@@ -101,4 +101,11 @@ QString lastEntryDisplayName(const IdList* list)
     return lastEntry(list, entry) ? entryDisplayName(entry.payload) : QString();
 }
 
+bool endInDifferentEntries(const IdList* a, const IdList* b)
+{
+    ItemView entryA;
+    ItemView entryB;
+    return lastEntry(a, entryA) && lastEntry(b, entryB) && entryA.payload != entryB.payload;
+}
+
 } // namespace platform::item

@@ -75,5 +75,9 @@ QString entryDisplayName(QByteArrayView fileName);
 bool endsInEntry(const IdList* list);
 // The shown name of the last item of `list` when it is an entry; null otherwise.
 QString lastEntryDisplayName(const IdList* list);
+// Whether `a` and `b` both end in entries of different names: then they
+// name different objects, whatever roads lead to them (a path's last
+// component is its last entry's name), and no folder calls them equal.
+bool endInDifferentEntries(const IdList* a, const IdList* b);
 
 } // namespace platform::item

@@ -333,6 +333,21 @@ TEST_F(Namespace, AnEntrysShownNameComesFromItsListAlone)
         }
     }
     EXPECT_GE(entries, 3);
+    // Entries of different names are different objects, as the desktop's
+    // comparison says; an entry and itself, or a list that ends in no
+    // entry, are left to the comparison.
+    const auto shown = bind(parse(folderPath).get());
+    const auto list = items(*shown);
+    for (const IdListPtr& a : list) {
+        const IdListPtr absoluteA = idlist::concat(shown->absoluteIdList(), a.get());
+        EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), absoluteA.get()));
+        EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), shown->absoluteIdList()));
+        for (const IdListPtr& b : list) {
+            const IdListPtr absoluteB = idlist::concat(shown->absoluteIdList(), b.get());
+            const bool same = desktop->compareIds(0, absoluteA.get(), absoluteB.get()) == 0;
+            EXPECT_EQ(item::endInDifferentEntries(absoluteA.get(), absoluteB.get()), !same);
+        }
+    }
     EXPECT_TRUE(item::lastEntryDisplayName(nullptr).isNull());
     EXPECT_TRUE(item::lastEntryDisplayName(idlist::empty().get()).isNull());
 }
