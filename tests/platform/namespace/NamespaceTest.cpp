@@ -341,7 +341,7 @@ TEST_F(Namespace, AnEntrysShownNameComesFromItsListAlone)
     for (const IdListPtr& a : list) {
         const IdListPtr absoluteA = idlist::concat(shown->absoluteIdList(), a.get());
         EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), absoluteA.get()));
-        EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), shown->absoluteIdList()));
+        EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), idlist::empty().get()));
         for (const IdListPtr& b : list) {
             const IdListPtr absoluteB = idlist::concat(shown->absoluteIdList(), b.get());
             const bool same = desktop->compareIds(0, absoluteA.get(), absoluteB.get()) == 0;
