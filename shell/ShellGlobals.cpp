@@ -1,6 +1,7 @@
 #include "shell/ShellGlobals.h"
 
 #include "platform/changes/ChangeRegistry.h"
+#include "platform/namespace/ItemData.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -140,6 +141,10 @@ bool SameIDList(PCItemIDList pidl1, PCItemIDList pidl2)
 {
     platform::ShellFolder* desktop = ShellDesktop();
     if (!desktop || !pidl1 || !pidl2)
+        return false;
+    // Two entries of different names are told apart without mapping both
+    // lists to paths (a burst of changes compares each with the last one).
+    if (platform::item::endInDifferentEntries(pidl1, pidl2))
         return false;
     return desktop->compareIds(0, pidl1, pidl2) == 0;
 }

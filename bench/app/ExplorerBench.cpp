@@ -6,8 +6,12 @@
 //    10,000 creations in an open sub-folder: processor time, the time until
 //    both panes show the final state, the longest stall of the event loop
 //    (the real main window, driven in a child process);
-//  - the list alone showing the 100,000 entries.
+//  - the list alone showing the 100,000 entries;
+//  - how the cost of opening grows: an empty root (what Qt, the fonts and
+//    the libraries cost before any entry), 10,000, 100,000 and 300,000
+//    entries, with the resident bytes each entry adds.
 // Usage: zavel-bench-explorer [--entries N] [--burst N] [--explorer PATH]
+//                             [--open-only] [--no-scaling]
 #include "app/MainForm.h"
 #include "bench/app/BenchWorld.h"
 #include "bench/app/BurstRun.h"
@@ -26,6 +30,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -33,7 +38,20 @@ struct Options {
     int entries = 100000;
     int burst = 10000;
     QString explorer = QStringLiteral(ZAVEL_EXPLORER_PATH);
+    bool openOnly = false; // no bursts, no list alone
+    bool scaling = true;
 };
+
+// The goals, printed beside the figures.
+constexpr const char* kOpenWallGoal = "<= 0.70 s (ShowFiles=1)";
+constexpr const char* kOpenMemoryGoal = "<= 70 MB (ShowFiles=1)";
+constexpr const char* kCreationCpuGoal = "<= 0.25 s";
+constexpr const char* kOtherBurstCpuGoal = "<= 1 s";
+constexpr const char* kStallGoal = "<= 50 ms";
+
+// Sizes of the roots the growth of the opening cost is measured on,
+// besides the main one.
+constexpr int kScalingEntries[] = {0, 10000, 100000, 300000};
 
 // "key=value" fields of the child's line that starts with `prefix`.
 QMap<QString, double> fieldsOf(const QString& output, const QString& prefix)
@@ -67,17 +85,62 @@ void row(const char* what, const QString& files, const QString& folders, const c
     std::printf("  %-44s %-14s %-14s %s\n", what, qPrintable(files), qPrintable(folders), goal);
 }
 
-void printOpen(const bench::OpenFigures& files, const bench::OpenFigures& folders)
+QString orFailed(const bench::OpenFigures& f, const QString& text) { return f.ok ? text : QStringLiteral("failed"); }
+QString megabytes(const bench::OpenFigures& f) { return orFailed(f, QString::asprintf("%.1f MB", f.peakMegabytes)); }
+
+// Opening a root with and without files in the tree.
+struct OpenPair {
+    bench::OpenFigures files;
+    bench::OpenFigures folders;
+};
+
+void printOpen(const OpenPair& open, bool withGoals)
 {
-    auto or_ = [](const bench::OpenFigures& f, const QString& text) { return f.ok ? text : QStringLiteral("failed"); };
-    row("wall, start until idle", or_(files, seconds(files.wallSeconds)), or_(folders, seconds(folders.wallSeconds)),
-        "<= 1.5 s (ShowFiles=1)");
-    row("processor", or_(files, seconds(files.cpuSeconds)), or_(folders, seconds(folders.cpuSeconds)), "");
-    row("peak memory", or_(files, QString::asprintf("%.1f MB", files.peakMegabytes)),
-        or_(folders, QString::asprintf("%.1f MB", folders.peakMegabytes)), "<= 100 MB");
+    row("wall, start until idle", orFailed(open.files, seconds(open.files.wallSeconds)),
+        orFailed(open.folders, seconds(open.folders.wallSeconds)), withGoals ? kOpenWallGoal : "");
+    row("processor", orFailed(open.files, seconds(open.files.cpuSeconds)),
+        orFailed(open.folders, seconds(open.folders.cpuSeconds)), "");
+    row("peak memory", megabytes(open.files), megabytes(open.folders), withGoals ? kOpenMemoryGoal : "");
 }
 
-void printBurst(const QString& title, const QMap<QString, double>& files, const QMap<QString, double>& folders)
+// Per entry: what the peak grew by from the empty root's.
+QString bytesPerEntry(const bench::OpenFigures& f, const bench::OpenFigures& empty, int entries)
+{
+    if (!f.ok || !empty.ok || entries <= 0)
+        return QStringLiteral("-");
+    return QString::asprintf("%.0f B", (f.peakMegabytes - empty.peakMegabytes) * 1048576.0 / entries);
+}
+
+void printScaling(const std::map<int, OpenPair>& opened)
+{
+    std::printf("How the cost of opening grows (folders are 1 in 20 entries)\n");
+    const auto emptyRoot = opened.find(0);
+    for (const auto& [entries, open] : opened) {
+        if (entries == 0) {
+            std::printf("  an empty root (Qt, fonts, libraries: no entry)\n");
+        } else {
+            std::printf("  %d entries\n", entries);
+        }
+        const char* indent = "    ";
+        std::printf("%s", indent);
+        row("wall, start until idle", orFailed(open.files, seconds(open.files.wallSeconds)),
+            orFailed(open.folders, seconds(open.folders.wallSeconds)), "");
+        std::printf("%s", indent);
+        row("processor", orFailed(open.files, seconds(open.files.cpuSeconds)),
+            orFailed(open.folders, seconds(open.folders.cpuSeconds)), "");
+        std::printf("%s", indent);
+        row("peak memory", megabytes(open.files), megabytes(open.folders), "");
+        if (entries > 0 && emptyRoot != opened.end()) {
+            std::printf("%s", indent);
+            row("resident bytes per entry (over the empty root)",
+                bytesPerEntry(open.files, emptyRoot->second.files, entries),
+                bytesPerEntry(open.folders, emptyRoot->second.folders, entries), "");
+        }
+    }
+}
+
+void printBurst(const QString& title, const QMap<QString, double>& files, const QMap<QString, double>& folders,
+                const char* cpuGoal)
 {
     std::printf("%s\n", qPrintable(title));
     auto text = [](const QMap<QString, double>& f, const QString& key, bool ms) {
@@ -86,46 +149,72 @@ void printBurst(const QString& title, const QMap<QString, double>& files, const 
         return ms ? QString::asprintf("%.0f ms", f.value(key)) : seconds(f.value(key));
     };
     row("processor for the whole burst", text(files, QStringLiteral("cpu"), false),
-        text(folders, QStringLiteral("cpu"), false), "<= 1 s");
+        text(folders, QStringLiteral("cpu"), false), cpuGoal);
     row("both panes show it, after the last change", text(files, QStringLiteral("shown"), false),
         text(folders, QStringLiteral("shown"), false), "<= 2 s");
     row("longest event-loop stall", text(files, QStringLiteral("stall"), true),
-        text(folders, QStringLiteral("stall"), true), "<= 100 ms");
+        text(folders, QStringLiteral("stall"), true), kStallGoal);
     row("  of it the window's own work", text(files, QStringLiteral("stallwork"), true),
         text(folders, QStringLiteral("stallwork"), true), "(the rest: waiting for a core)");
     row("(making the changes took)", text(files, QStringLiteral("change"), false),
         text(folders, QStringLiteral("change"), false), "");
 }
 
+// A root of `entries` entries (one in 20 a folder) in `dir`, opened with and
+// without files in the tree.
+OpenPair openRoot(const Options& options, const QString& dir, int entries)
+{
+    const QString root = dir + QStringLiteral("/root-%1").arg(entries);
+    const int folders = entries / 20;
+    std::fprintf(stderr, "making %d entries in %s …\n", entries, qPrintable(root));
+    bench::fillFolder(QFile::encodeName(root), folders, entries - folders);
+    const auto open = [&](bool files) {
+        const QString config = dir + QStringLiteral("/open-%1-%2.ini").arg(entries).arg(files ? 1 : 0);
+        bench::writeConfig(config, root, files);
+        return bench::measureUntilIdle(options.explorer, {QStringLiteral("--config"), config});
+    };
+    std::fprintf(stderr, "opening it …\n");
+    OpenPair pair;
+    pair.files = open(true);
+    pair.folders = open(false);
+    return pair;
+}
+
 int runDriver(const Options& options)
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zavel-bench-explorer-XXXXXX"));
-    const QString big = dir.path() + QStringLiteral("/big");
     const QString burst = dir.path() + QStringLiteral("/burst");
+    const QString big = dir.path() + QStringLiteral("/root-%1").arg(options.entries);
     const int folders = options.entries / 20;
-    std::fprintf(stderr, "making %d entries in %s …\n", options.entries, qPrintable(big));
-    bench::fillFolder(QFile::encodeName(big), folders, options.entries - folders);
     QDir().mkpath(burst + QStringLiteral("/Папка"));
-
-    const auto config = [&](const QString& name, const QString& root, bool files) {
-        const QString path = dir.path() + u'/' + name;
-        bench::writeConfig(path, root, files);
-        return path;
-    };
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ZAVEL_AUTO_DISMISS_DIALOGS", "1");
 
-    std::fprintf(stderr, "opening the big root …\n");
-    const auto openFiles = bench::measureUntilIdle(options.explorer, {QStringLiteral("--config"), config(QStringLiteral("open1.ini"), big, true)});
-    const auto openFolders = bench::measureUntilIdle(options.explorer, {QStringLiteral("--config"), config(QStringLiteral("open0.ini"), big, false)});
+    std::map<int, OpenPair> opened;
+    opened[options.entries] = openRoot(options, dir.path(), options.entries);
+    if (options.scaling) {
+        for (int entries : kScalingEntries) {
+            if (!opened.count(entries))
+                opened[entries] = openRoot(options, dir.path(), entries);
+        }
+    }
 
-    std::fprintf(stderr, "bursts …\n");
-    const QString count = QString::number(options.burst);
-    const QString burstFiles = runChild({QStringLiteral("--bursts"), config(QStringLiteral("burst1.ini"), burst, true), burst, count});
-    const QString burstFolders = runChild({QStringLiteral("--bursts"), config(QStringLiteral("burst0.ini"), burst, false), burst, count});
-
-    std::fprintf(stderr, "the list alone …\n");
-    const auto populate = fieldsOf(runChild({QStringLiteral("--populate"), big}), QStringLiteral("populate"));
+    QString burstFiles;
+    QString burstFolders;
+    QMap<QString, double> populate;
+    if (!options.openOnly) {
+        const auto config = [&](const QString& name, bool files) {
+            const QString path = dir.path() + u'/' + name;
+            bench::writeConfig(path, burst, files);
+            return path;
+        };
+        std::fprintf(stderr, "bursts …\n");
+        const QString count = QString::number(options.burst);
+        burstFiles = runChild({QStringLiteral("--bursts"), config(QStringLiteral("burst1.ini"), true), burst, count});
+        burstFolders = runChild({QStringLiteral("--bursts"), config(QStringLiteral("burst0.ini"), false), burst, count});
+        std::fprintf(stderr, "the list alone …\n");
+        populate = fieldsOf(runChild({QStringLiteral("--populate"), big}), QStringLiteral("populate"));
+    }
 
     std::printf("\nZavel Explorer, whole program (%d cores, %s build)\n", QThread::idealThreadCount(),
 #ifdef NDEBUG
@@ -137,20 +226,26 @@ int runDriver(const Options& options)
     std::printf("  %-44s %-14s %-14s %s\n", "", "ShowFiles=1", "ShowFiles=0", "goal");
     std::printf("Opening a root of %d entries (%d folders, %d files)\n", options.entries, folders,
                 options.entries - folders);
-    printOpen(openFiles, openFolders);
-    const QString n = QString::number(options.burst);
-    printBurst(QStringLiteral("Burst of %1 creations in the open root").arg(n),
-               fieldsOf(burstFiles, QStringLiteral("burst create")), fieldsOf(burstFolders, QStringLiteral("burst create")));
-    printBurst(QStringLiteral("Burst of %1 deletions in the open root").arg(n),
-               fieldsOf(burstFiles, QStringLiteral("burst delete")), fieldsOf(burstFolders, QStringLiteral("burst delete")));
-    printBurst(QStringLiteral("Burst of %1 creations in an open, selected sub-folder").arg(n),
-               fieldsOf(burstFiles, QStringLiteral("burst subfolder")),
-               fieldsOf(burstFolders, QStringLiteral("burst subfolder")));
-    std::printf("The list alone showing the %d entries (icon style, best of 3)\n", options.entries);
-    row("wall", populate.isEmpty() ? QStringLiteral("failed") : seconds(populate.value(QStringLiteral("wall"))), QString(),
-        "<= 1 s");
-    row("processor", populate.isEmpty() ? QStringLiteral("failed") : seconds(populate.value(QStringLiteral("cpu"))),
-        QString(), "");
+    printOpen(opened[options.entries], options.entries == 100000);
+    if (!options.openOnly) {
+        const QString n = QString::number(options.burst);
+        printBurst(QStringLiteral("Burst of %1 creations in the open root").arg(n),
+                   fieldsOf(burstFiles, QStringLiteral("burst create")),
+                   fieldsOf(burstFolders, QStringLiteral("burst create")), kCreationCpuGoal);
+        printBurst(QStringLiteral("Burst of %1 deletions in the open root").arg(n),
+                   fieldsOf(burstFiles, QStringLiteral("burst delete")),
+                   fieldsOf(burstFolders, QStringLiteral("burst delete")), kOtherBurstCpuGoal);
+        printBurst(QStringLiteral("Burst of %1 creations in an open, selected sub-folder").arg(n),
+                   fieldsOf(burstFiles, QStringLiteral("burst subfolder")),
+                   fieldsOf(burstFolders, QStringLiteral("burst subfolder")), kCreationCpuGoal);
+        std::printf("The list alone showing the %d entries (icon style, best of 3)\n", options.entries);
+        row("wall", populate.isEmpty() ? QStringLiteral("failed") : seconds(populate.value(QStringLiteral("wall"))),
+            QString(), "<= 1 s");
+        row("processor", populate.isEmpty() ? QStringLiteral("failed") : seconds(populate.value(QStringLiteral("cpu"))),
+            QString(), "");
+    }
+    if (options.scaling)
+        printScaling(opened);
     return 0;
 }
 
@@ -213,13 +308,19 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     Options options;
     const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--entries")
-            options.entries = args[i + 1].toInt();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--open-only")
+            options.openOnly = true;
+        else if (args[i] == u"--no-scaling")
+            options.scaling = false;
+        else if (i + 1 >= args.size())
+            break;
+        else if (args[i] == u"--entries")
+            options.entries = args[++i].toInt();
         else if (args[i] == u"--burst")
-            options.burst = args[i + 1].toInt();
+            options.burst = args[++i].toInt();
         else if (args[i] == u"--explorer")
-            options.explorer = args[i + 1];
+            options.explorer = args[++i];
     }
     return runDriver(options);
 }

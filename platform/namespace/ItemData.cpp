@@ -2,6 +2,7 @@
 
 #include "platform/namespace/IdList.h"
 
+
 namespace platform::item {
 
 QByteArrayView ItemView::trashFilePath() const
@@ -71,6 +72,40 @@ QByteArray encodeTrashEntry(QByteArrayView filePath, QByteArrayView originalPath
     payload += '\0';
     payload += originalPath;
     return encode(ItemKind::TrashEntry, 0, payload);
+}
+
+QString entryDisplayName(QByteArrayView fileName)
+{
+    // QFile::decodeName's decoding, without a copy of the bytes first.
+    return QString::fromLocal8Bit(fileName);
+}
+
+namespace {
+// The last item of `list` when it is a well-formed entry.
+bool lastEntry(const IdList* list, ItemView& entry)
+{
+    const std::size_t count = idlist::itemCount(list);
+    return count > 0 && decode(idlist::itemAt(list, count - 1), entry) && entry.isEntry();
+}
+} // namespace
+
+bool endsInEntry(const IdList* list)
+{
+    ItemView entry;
+    return lastEntry(list, entry);
+}
+
+QString lastEntryDisplayName(const IdList* list)
+{
+    ItemView entry;
+    return lastEntry(list, entry) ? entryDisplayName(entry.payload) : QString();
+}
+
+bool endInDifferentEntries(const IdList* a, const IdList* b)
+{
+    ItemView entryA;
+    ItemView entryB;
+    return lastEntry(a, entryA) && lastEntry(b, entryB) && entryA.payload != entryB.payload;
 }
 
 } // namespace platform::item

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
 
@@ -16,6 +17,10 @@
 //                          NUL, then its original absolute path
 //            Computer, Home, Network, Trash: nothing
 // Items carry raw bytes so that names which are not valid UTF-8 survive.
+namespace platform {
+struct IdList;
+}
+
 namespace platform::item {
 
 enum class ItemKind : std::uint8_t {
@@ -60,5 +65,19 @@ QByteArray encodeTrashEntry(QByteArrayView filePath, QByteArrayView originalPath
 
 // Whether `name` may be a file name inside a folder.
 bool isValidEntryName(QByteArrayView name);
+
+// The name an entry shows in every folder (getDisplayNameOf without
+// SHGDN_FORPARSING): its file name, decoded.
+QString entryDisplayName(QByteArrayView fileName);
+// Whether the last item of `list` is a well-formed entry: then its name is
+// entryDisplayName of its payload wherever it is listed, and a view that
+// keeps the list makes the name from it when shown instead of keeping a copy.
+bool endsInEntry(const IdList* list);
+// The shown name of the last item of `list` when it is an entry; null otherwise.
+QString lastEntryDisplayName(const IdList* list);
+// Whether `a` and `b` both end in entries of different names: then they
+// name different objects, whatever roads lead to them (a path's last
+// component is its last entry's name), and no folder calls them equal.
+bool endInDifferentEntries(const IdList* a, const IdList* b);
 
 } // namespace platform::item

@@ -535,7 +535,7 @@ QString NamespaceFolder::itemDisplayName(const ItemView& v, SHGDNF flags) const
     case ItemKind::Entry:
         if (parsing && !inFolder)
             return QFile::decodeName(names::join(entryParent(), v.payload));
-        return decodeName(v.payload);
+        return item::entryDisplayName(v.payload);
     case ItemKind::TrashEntry:
         if (parsing)
             return decodeName(inFolder ? names::lastComponent(v.trashFilePath()) : v.trashFilePath());

@@ -15,12 +15,15 @@ enum class ItemChange {
     State, // selected, focused, cut, drop highlight, state image, overlay
 };
 
-// What a list item and a tree node both are: a text, the caller's record,
-// a position, an overlay and a state image, a few flags, and the fill the
+// What a list item and a tree node both are: the caller's record, a
+// position, an overlay and a state image, a few flags, and the fill the
 // control asks for the first time a view needs the item. `Self` (the item
 // class) reports changes through its `changed(ItemChange, bool reported)`.
 // No virtual functions: a record costs nothing for being shared, and the
-// item class's own fields fill the tail of this one.
+// item class's own fields fill the tail of this one. The text is the item
+// class's own: kept apart only when it was given one, else the caller's
+// record makes it (ItemData::text), so 100,000 items named by their
+// records keep no text at all.
 template <class Self>
 class ItemRecord {
 public:
@@ -55,7 +58,7 @@ protected:
     static constexpr std::uint8_t InfoLoadedFlag = 8;
     static constexpr std::uint8_t DropHighlightedFlag = 16;
 
-    explicit ItemRecord(const QString& text) : m_text(text) { }
+    ItemRecord() = default;
     ~ItemRecord() = default;
 
     bool hasFlag(std::uint8_t flag) const { return m_flags & flag; }
@@ -81,7 +84,15 @@ protected:
         filling = outer;
     }
 
-    QString m_text;
+    // The text an item shows: `kept` when the item was given one (not
+    // null), else the caller's record's.
+    QString textOr(const QString* kept) const
+    {
+        if (kept)
+            return *kept;
+        return m_data ? m_data->text() : QString();
+    }
+
     std::unique_ptr<ItemData> m_data;
     int m_row = -1;
     std::int16_t m_overlay = -1;

@@ -62,6 +62,23 @@ HostedTreeView::HostedTreeView(ViewHost& host, QWidget* parent)
 {
 }
 
+void HostedTreeView::doItemsLayout()
+{
+    if (isHidden()) {
+        m_layoutWhenShown = true;
+        return;
+    }
+    m_layoutWhenShown = false;
+    QTreeView::doItemsLayout();
+}
+
+void HostedTreeView::showEvent(QShowEvent* event)
+{
+    if (m_layoutWhenShown)
+        doItemsLayout();
+    QTreeView::showEvent(event);
+}
+
 QStyleOptionViewItem HostedTreeView::itemOption(const QModelIndex& index) const
 {
     QStyleOptionViewItem option;

@@ -54,8 +54,14 @@ public:
     // Recomputes which rows show an expand button.
     void relayout() { scheduleDelayedItemsLayout(); }
     int indentationOf(const QModelIndex& index) const;
+    // A view hidden on purpose (the list's report view while another style
+    // is shown) lays its rows out when it is shown again, not before: Qt
+    // keeps a layout record per row, 4 MB for 100,000 items, and would
+    // make them for a view nobody sees after every reset and column change.
+    void doItemsLayout() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +76,7 @@ private:
     QPersistentModelIndex m_pressedUnselected; // selected on release, unless a drag starts
     QPersistentModelIndex m_dragOrigin;
     bool m_treeClicks = false;
+    bool m_layoutWhenShown = false;
 };
 
 } // namespace platform

@@ -5,12 +5,13 @@
 namespace platform {
 
 // One record per entry of a folder of 100,000: its size is watched.
-static_assert(sizeof(void*) != 8 || sizeof(ListItem) <= 64, "the shared record's tail holds this class's own fields");
+static_assert(sizeof(void*) != 8 || sizeof(ListItem) <= 40, "the shared record's tail holds this class's own fields");
 
 ListItem::ListItem(ListModel& model, const QString& caption)
-    : ItemRecord(caption)
-    , m_model(&model)
+    : m_model(&model)
 {
+    if (!caption.isNull())
+        texts().caption = caption;
 }
 
 ListItem::~ListItem() = default;
@@ -20,26 +21,40 @@ void ListItem::changed(ItemChange change, bool reported)
     m_model->itemDataChanged(*this, change, reported);
 }
 
+ListItem::Texts& ListItem::texts()
+{
+    if (!m_texts)
+        m_texts = std::make_unique<Texts>();
+    return *m_texts;
+}
+
+void ListItem::dropEmptyTexts()
+{
+    if (m_texts && m_texts->caption.isNull() && m_texts->subItems.isEmpty())
+        m_texts.reset();
+}
+
 void ListItem::setCaption(const QString& caption)
 {
-    if (caption == m_text)
+    if (caption == (m_texts ? m_texts->caption : QString()))
         return;
-    m_text = caption;
+    texts().caption = caption;
+    dropEmptyTexts();
     changed(ItemChange::Text, true);
 }
 
 const QStringList& ListItem::subItems() const
 {
     static const QStringList none;
-    return m_subItems ? *m_subItems : none;
+    return m_texts ? m_texts->subItems : none;
 }
 
 void ListItem::setSubItems(const QStringList& texts)
 {
-    if (texts.isEmpty())
-        m_subItems.reset();
-    else
-        m_subItems = std::make_unique<QStringList>(texts);
+    if (!texts.isEmpty() || m_texts) {
+        this->texts().subItems = texts;
+        dropEmptyTexts();
+    }
     changed(ItemChange::Text, false);
 }
 
@@ -47,19 +62,16 @@ void ListItem::setSubItem(int i, const QString& text)
 {
     if (i < 0)
         return;
-    if (!m_subItems)
-        m_subItems = std::make_unique<QStringList>();
-    while (m_subItems->size() <= i)
-        m_subItems->append(QString());
-    (*m_subItems)[i] = text;
+    QStringList& subItems = texts().subItems;
+    while (subItems.size() <= i)
+        subItems.append(QString());
+    subItems[i] = text;
     changed(ItemChange::Text, false);
 }
 
 void ListItem::addSubItem(const QString& text)
 {
-    if (!m_subItems)
-        m_subItems = std::make_unique<QStringList>();
-    m_subItems->append(text);
+    texts().subItems.append(text);
     changed(ItemChange::Text, false);
 }
 

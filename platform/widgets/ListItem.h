@@ -21,12 +21,14 @@ public:
 
     // index(): the position in the list (changes when items are inserted,
     // deleted or sorted).
-    const QString& caption() const { return m_text; }
+    // The caption given to the item, or the record's when it was given none.
+    QString caption() const { return textOr(m_texts && !m_texts->caption.isNull() ? &m_texts->caption : nullptr); }
+    // A null caption hands the caption to the record again.
     void setCaption(const QString& caption);
 
     // Detail texts: sub-item i is shown in column i + 1.
     const QStringList& subItems() const;
-    QString subItem(int i) const { return m_subItems ? m_subItems->value(i) : QString(); }
+    QString subItem(int i) const { return m_texts ? m_texts->subItems.value(i) : QString(); }
     void setSubItems(const QStringList& texts);
     void setSubItem(int i, const QString& text);
     void addSubItem(const QString& text);
@@ -58,11 +60,22 @@ private:
     ListItem(ListModel& model, const QString& caption);
     void changed(ItemChange change, bool reported);
 
+    // The texts kept by the item itself: a caption given to it (null when
+    // the record names the item) and the detail texts.
+    struct Texts {
+        QString caption;
+        QStringList subItems;
+    };
+    // Texts& made on demand.
+    Texts& texts();
+    // Gone when it keeps nothing.
+    void dropEmptyTexts();
+
     int m_image = -1;
     ListModel* m_model;
-    // Made when the first text comes: most items of a big folder are never
-    // shown in the report style.
-    std::unique_ptr<QStringList> m_subItems;
+    // Made when the first text comes: most items of a big folder are named
+    // by their records and never shown in the report style.
+    std::unique_ptr<Texts> m_texts;
 };
 
 } // namespace platform

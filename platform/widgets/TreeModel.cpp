@@ -17,9 +17,7 @@ std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(TreeNode* parent)
 {
     if (!parent)
         return m_topLevel;
-    if (!parent->m_children)
-        parent->m_children = std::make_unique<std::vector<std::unique_ptr<TreeNode>>>();
-    return *parent->m_children;
+    return parent->extras().children;
 }
 
 const std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(const TreeNode* parent) const
@@ -27,7 +25,7 @@ const std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(const TreeNo
     static const std::vector<std::unique_ptr<TreeNode>> none;
     if (!parent)
         return m_topLevel;
-    return parent->m_children ? *parent->m_children : none;
+    return parent->m_extras ? parent->m_extras->children : none;
 }
 
 void TreeModel::renumber(std::vector<std::unique_ptr<TreeNode>>& siblings, int from)
@@ -139,14 +137,14 @@ void TreeModel::announceDeletion(TreeNode& node)
 
 void TreeModel::remove(TreeNode& node)
 {
-    auto& siblings = siblingsOf(node.m_parent);
+    auto& siblings = siblingsOf(node.parent());
     const int row = node.m_row;
     if (row < 0 || row >= static_cast<int>(siblings.size()) || siblings[static_cast<size_t>(row)].get() != &node)
         return;
     announceDeletion(node);
     // The records live until the views have let go of their rows.
     std::unique_ptr<TreeNode> gone;
-    beginRemoveRows(node.m_parent ? indexOf(*node.m_parent) : QModelIndex(), row, row);
+    beginRemoveRows(node.parent() ? indexOf(*node.parent()) : QModelIndex(), row, row);
     gone = std::move(siblings[static_cast<size_t>(row)]);
     siblings.erase(siblings.begin() + row);
     renumber(siblings, row);
@@ -156,12 +154,13 @@ void TreeModel::remove(TreeNode& node)
 void TreeModel::removeChildren(TreeNode& node)
 {
     if (node.childCount() > 0) {
-        for (const auto& child : *node.m_children)
+        for (const auto& child : node.m_extras->children)
             announceDeletion(*child);
-        std::unique_ptr<std::vector<std::unique_ptr<TreeNode>>> gone;
+        std::vector<std::unique_ptr<TreeNode>> gone;
         beginRemoveRows(indexOf(node), 0, node.childCount() - 1);
-        gone.swap(node.m_children);
+        gone.swap(node.m_extras->children);
         endRemoveRows();
+        node.dropEmptyExtras();
     }
     node.setHasChildren(false);
 }
@@ -267,9 +266,9 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) con
 QModelIndex TreeModel::parent(const QModelIndex& child) const
 {
     const TreeNode* node = nodeOf(child);
-    if (!node || !node->m_parent)
+    if (!node || !node->parent())
         return {};
-    return indexOf(*node->m_parent);
+    return indexOf(*node->parent());
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const

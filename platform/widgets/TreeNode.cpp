@@ -7,21 +7,43 @@
 namespace platform {
 
 // One record per entry of a folder of 100,000: its size is watched.
-static_assert(sizeof(void*) != 8 || sizeof(TreeNode) <= 72, "the shared record's tail holds this class's own fields");
+static_assert(sizeof(void*) != 8 || sizeof(TreeNode) <= 40, "the shared record's tail holds this class's own fields");
+static_assert(alignof(TreeModel) > 1 && alignof(TreeNode) > 1, "the low bit of the parent field tells a model");
 
 TreeNode::TreeNode(TreeModel& model, TreeNode* parent, const QString& text)
-    : ItemRecord(text)
-    , m_model(&model)
-    , m_parent(parent)
+    : m_up(parent ? reinterpret_cast<std::uintptr_t>(parent) : reinterpret_cast<std::uintptr_t>(&model) | kModelTag)
 {
+    if (!text.isNull())
+        extras().text = text;
 }
 
 TreeNode::~TreeNode() = default;
 
+TreeModel& TreeNode::model() const
+{
+    const TreeNode* top = this;
+    while (!(top->m_up & kModelTag))
+        top = reinterpret_cast<const TreeNode*>(top->m_up);
+    return *reinterpret_cast<TreeModel*>(top->m_up & ~kModelTag);
+}
+
+TreeNode::Extras& TreeNode::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void TreeNode::dropEmptyExtras()
+{
+    if (m_extras && m_extras->children.empty() && m_extras->text.isNull())
+        m_extras.reset();
+}
+
 int TreeNode::level() const
 {
     int level = 0;
-    for (const TreeNode* up = m_parent; up; up = up->m_parent)
+    for (const TreeNode* up = parent(); up; up = up->parent())
         ++level;
     return level;
 }
@@ -30,32 +52,33 @@ TreeNode* TreeNode::child(int i) const
 {
     if (i < 0 || i >= childCount())
         return nullptr;
-    return (*m_children)[static_cast<size_t>(i)].get();
+    return m_extras->children[static_cast<size_t>(i)].get();
 }
 
 TreeNode* TreeNode::nextSibling() const
 {
-    const auto& siblings = m_model->siblingsOf(m_parent);
+    const auto& siblings = model().siblingsOf(parent());
     const size_t next = static_cast<size_t>(m_row) + 1;
     return next < siblings.size() ? siblings[next].get() : nullptr;
 }
 
 TreeNode* TreeNode::previousSibling() const
 {
-    const auto& siblings = m_model->siblingsOf(m_parent);
+    const auto& siblings = model().siblingsOf(parent());
     return m_row > 0 ? siblings[static_cast<size_t>(m_row) - 1].get() : nullptr;
 }
 
 void TreeNode::changed(ItemChange change, bool reported)
 {
-    m_model->nodeDataChanged(*this, change, reported);
+    model().nodeDataChanged(*this, change, reported);
 }
 
 void TreeNode::setText(const QString& text)
 {
-    if (text == m_text)
+    if (text == (m_extras ? m_extras->text : QString()))
         return;
-    m_text = text;
+    extras().text = text;
+    dropEmptyExtras();
     changed(ItemChange::Text, true);
 }
 
@@ -89,39 +112,39 @@ void TreeNode::setHasChildren(bool on)
     if (on == hasChildren())
         return;
     setFlag(HasChildren, on);
-    if (m_model->buttonChanged)
-        m_model->buttonChanged(*this);
+    if (model().buttonChanged)
+        model().buttonChanged(*this);
     changed(ItemChange::State, false);
 }
 
 bool TreeNode::expand()
 {
-    return m_model->expansionRequested && m_model->expansionRequested(*this, true);
+    return model().expansionRequested && model().expansionRequested(*this, true);
 }
 
 bool TreeNode::collapse()
 {
-    return m_model->expansionRequested && m_model->expansionRequested(*this, false);
+    return model().expansionRequested && model().expansionRequested(*this, false);
 }
 
 bool TreeNode::isSelected() const
 {
-    return m_model->isNodeSelected && m_model->isNodeSelected(*this);
+    return model().isNodeSelected && model().isNodeSelected(*this);
 }
 
 void TreeNode::invalidateInfo()
 {
-    m_model->invalidateNode(*this);
+    model().invalidateNode(*this);
 }
 
 void TreeNode::deleteChildren()
 {
-    m_model->removeChildren(*this);
+    model().removeChildren(*this);
 }
 
 void TreeNode::sortChildren(const Compare& compare, bool recurse)
 {
-    m_model->sortChildren(this, compare, recurse);
+    model().sortChildren(this, compare, recurse);
 }
 
 } // namespace platform

@@ -295,8 +295,9 @@ void TZibShellList::AddCurrentObject(bool FillDetails)
         return;
     // Everything is taken from the engine before the item exists: showing a
     // new item may make the engine's current object another one.
-    const QString caption = FBrowser->GetDisplayName();
     IdListPtr relative = FBrowser->GetObjectIDList();
+    // An entry is named by its record (TZibShellListItem::text).
+    const QString caption = platform::item::endsInEntry(relative.get()) ? QString() : FBrowser->GetDisplayName();
     QStringList details;
     if (OnAddItem && FillDetails) {
         for (int n = 1; n < FColumnCount && n < MaxColumns; ++n)

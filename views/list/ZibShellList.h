@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dragdrop/DropTarget.h"
+#include "platform/namespace/ItemData.h"
 #include "platform/verbs/VerbOutcome.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
@@ -58,6 +59,11 @@ public:
 
     // The record of a list item; null for an item without one.
     static TZibShellListItem* Of(const platform::ListItem& Item) { return Item.dataAs<TZibShellListItem>(); }
+    // An entry's caption is made from its list when shown: the item keeps no copy.
+    QString text() const override
+    {
+        return IsParentItem ? QString() : platform::item::lastEntryDisplayName(RelativeIDList.get());
+    }
 
     IdListPtr RelativeIDList; // relative to the list's folder; null for the parent-folder item
     int Seen = 1;             // 1 while the item is known to exist (see RefreshItems)

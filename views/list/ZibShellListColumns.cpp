@@ -6,7 +6,9 @@
 #include "shell/ShellScout.h"
 #include "views/common/SortKeys.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 using platform::ListItem;
@@ -140,31 +142,55 @@ bool TZibShellList::SortByNameKeys(const platform::ShellFolder& Folder)
     // The order ListSortCompare gives by names, with the folder's keys
     // asked once per item instead of two names decoded per comparison:
     // the parent-folder item (no key) first in both directions.
-    SortKeys keys(static_cast<std::size_t>(count()));
-    for (int i = 0; i < count(); ++i) {
-        const TZibShellListItem* record = recordOf(*item(i));
-        if (!record || record->IsParentItem)
-            keys.AddEmpty();
-        else if (!keys.Add(Folder, record->RelativeIDList.get()))
-            return false; // only the folder's comparison can order this one
+    const std::size_t n = static_cast<std::size_t>(count());
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    {
+        // The keys live only while the places are sorted.
+        SortKeys keys(n);
+        std::size_t parentRow = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TZibShellListItem* record = recordOf(*item(static_cast<int>(i)));
+            if (!record || record->IsParentItem) {
+                keys.AddEmpty();
+                if (record)
+                    parentRow = i;
+            } else if (!keys.Add(Folder, record->RelativeIDList.get())) {
+                return false; // only the folder's comparison can order this one
+            }
+        }
+        // The places sorted by their keys alone: the comparisons read the
+        // keys, and an item's record only when two names are equal in
+        // natural order (the folder's tie-break decides).
+        const auto listOf = [this](std::uint32_t row) -> PCItemIDList {
+            const TZibShellListItem* record = recordOf(*item(static_cast<int>(row)));
+            return record ? record->RelativeIDList.get() : nullptr;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (a == parentRow || b == parentRow)
+                return a == parentRow && b != parentRow;
+            const QByteArrayView keyA = keys[a];
+            const QByteArrayView keyB = keys[b];
+            int byKey = keyA.compare(keyB);
+            if (byKey == 0) {
+                const PCItemIDList listA = listOf(a);
+                const PCItemIDList listB = listOf(b);
+                if (listA && listB)
+                    byKey = SortKeys::Compare(Folder, keyA, listA, keyB, listB);
+            }
+            return byKey * SortSign < 0;
+        });
     }
-    // An item's index is its place before the sort until the sort is done.
-    sortItems([&](const ListItem& a, const ListItem& b) {
-        if (isParentItem(a))
-            return -1;
-        if (isParentItem(b))
-            return 1;
-        const QByteArrayView keyA = keys[static_cast<std::size_t>(a.index())];
-        const QByteArrayView keyB = keys[static_cast<std::size_t>(b.index())];
-        if (const int byKey = keyA.compare(keyB))
-            return byKey * SortSign;
-        // Names equal in natural order: the folder's tie-break decides.
-        const TZibShellListItem* recordA = recordOf(a);
-        const TZibShellListItem* recordB = recordOf(b);
-        if (!recordA || !recordB)
-            return 0;
-        return SortKeys::Compare(Folder, keyA, recordA->RelativeIDList.get(), keyB, recordB->RelativeIDList.get())
-            * SortSign;
+    // Then the items by their places' ranks. An item's index is its place
+    // before the sort until the sort is done.
+    std::vector<std::uint32_t> rank(n);
+    for (std::size_t at = 0; at < n; ++at)
+        rank[order[at]] = static_cast<std::uint32_t>(at);
+    order = {};
+    sortItems([&rank](const ListItem& a, const ListItem& b) {
+        const std::uint32_t rankA = rank[static_cast<std::size_t>(a.index())];
+        const std::uint32_t rankB = rank[static_cast<std::size_t>(b.index())];
+        return rankA < rankB ? -1 : (rankA > rankB ? 1 : 0);
     });
     return true;
 }

@@ -51,6 +51,6 @@ platform::TreeNode* TreeChildIndex::Find(platform::TreeNode& Node, PCItemIDList 
     if (platform::TreeNode* hit = known->second.value(BytesOf(Item)))
         return hit;
     const TZibShellTreeItem* record = RecordOf(&Node);
-    const bool atTheDesktop = record && record->AbsoluteIDList && GetPidlItemCount(record->AbsoluteIDList.get()) == 0;
+    const bool atTheDesktop = record && !record->Parent && record->RelativeIDList && GetPidlItemCount(record->RelativeIDList.get()) == 0;
     return atTheDesktop ? FindChildComparing(Node, Item) : nullptr;
 }

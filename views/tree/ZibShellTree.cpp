@@ -141,7 +141,7 @@ void TZibShellTree::SetRootedAt(TZibShellFolder Value)
 
     // The record is made first: when the folder cannot be bound the tree
     // keeps what it showed, and no node ever stands without its record.
-    auto item = std::make_unique<TZibShellTreeItem>();
+    auto item = std::make_unique<TZibShellTreeTopItem>();
     QString text;
     int imageIndex = -1;
     int selectedIndex = -1;
@@ -149,9 +149,8 @@ void TZibShellTree::SetRootedAt(TZibShellFolder Value)
     item->IsFolder = true;
     if (Value == SF_DESKTOP) {
         item->RelativeIDList = CopyPidl(DesktopIDList());
-        item->AbsoluteIDList = CopyPidl(DesktopIDList());
-        item->OwnFolder = SharedFolder(DesktopIDList());
-        item->ParentFolder = item->OwnFolder;
+        item->Folder = SharedFolder(DesktopIDList());
+        item->ParentFolder = item->Folder;
         imageIndex = selectedIndex = FBrowser->GetDesktopIconIndex();
         text = FBrowser->GetDesktopName();
     } else {
@@ -176,8 +175,7 @@ void TZibShellTree::SetRootedAt(TZibShellFolder Value)
             throw;
         }
         item->RelativeIDList = FBrowser->GetFolderIDList();
-        item->AbsoluteIDList = FBrowser->GetFolderIDList();
-        item->OwnFolder = SharedFolder(item->AbsoluteIDList.get());
+        item->Folder = SharedFolder(item->RelativeIDList.get());
         FBrowser->GoUp();
         const IdListPtr parent = FBrowser->GetFolderIDList();
         item->ParentFolder = SharedFolder(parent.get());
@@ -231,7 +229,7 @@ void TZibShellTree::Expand(TreeNode& Node)
         return;
     platform::WaitCursor wait;
     UpdateGuard update(*this);
-    if (!BindBrowser(item->AbsoluteIDList.get())) {
+    if (!BindBrowser(item->AbsoluteIDList().get())) {
         // The folder is gone (deleted, unmounted, or not a folder at all).
         Node.setHasChildren(false);
         return;
@@ -272,14 +270,15 @@ bool TZibShellTree::SeedOf(TShellScout& Browser, const std::shared_ptr<platform:
     if (!IsObjectVisible(Browser, FShowOptions))
         return false;
     // Images and the overlay are asked for when the node is first drawn.
-    Seed.text = Browser.GetDisplayName();
+    auto item = std::make_unique<TZibShellTreeItem>();
+    item->RelativeIDList = Browser.GetObjectIDList();
+    // An entry is named by its record (TZibShellTreeItem::text).
+    if (!platform::item::endsInEntry(item->RelativeIDList.get()))
+        Seed.text = Browser.GetDisplayName();
     const bool isFolder = Browser.IsFolder();
     Seed.hasChildren = ShowsFiles() ? isFolder : Browser.HasSubFolders();
     Seed.cut = Browser.IsHidden();
 
-    auto item = std::make_unique<TZibShellTreeItem>();
-    item->RelativeIDList = Browser.GetObjectIDList();
-    item->AbsoluteIDList = CopyPidl(Browser.GetAbsoluteObjectIDList());
     item->Seen = 1;
     item->ParentFolder = Folder;
     item->IsFolder = isFolder;
@@ -289,6 +288,11 @@ bool TZibShellTree::SeedOf(TShellScout& Browser, const std::shared_ptr<platform:
 
 std::vector<TreeNode*> TZibShellTree::AddSeeds(TreeNode& Parent, std::vector<platform::TreeNodeSeed> Seeds)
 {
+    // A node's absolute list is its parent's and its own (TZibShellTreeItem::AbsoluteIDList).
+    for (platform::TreeNodeSeed& seed : Seeds) {
+        if (auto* record = dynamic_cast<TZibShellTreeItem*>(seed.data.get()))
+            record->Parent = ItemOf(&Parent);
+    }
     std::vector<TreeNode*> added = addNodes(&Parent, std::move(Seeds));
     if (!OnAddFolder)
         return added;
@@ -319,7 +323,7 @@ void TZibShellTree::LoadNodeInfo(TreeNode& Node)
                   ItemIconIndex(folder, item->RelativeIDList.get(), true));
     Node.setOverlayIndex(ItemOverlayIndex(folder, item->RelativeIDList.get()));
     if (CheckBoxes && FShellLink)
-        Node.setStateIndex(FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList.get()));
+        Node.setStateIndex(FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList().get()));
 }
 
 int TZibShellTree::TreeSortCompare(const TreeNode& Node1, const TreeNode& Node2, const platform::ShellFolder* Folder)
@@ -500,7 +504,7 @@ QString TZibShellTree::GetNodePath(const TreeNode* Node) const
         return {};
     if (!Node->parent() && FRootedAt == SF_DESKTOP)
         return {};
-    return PidlToPath(item->AbsoluteIDList.get());
+    return PidlToPath(item->AbsoluteIDList().get());
 }
 
 // ---- Selection and the link ---------------------------------------------------------
@@ -541,9 +545,9 @@ void TZibShellTree::NotifyLink(TreeNode* Node)
     if (ShowsFiles() && !item->IsFolder) {
         const TZibShellTreeItem* parent = ItemOf(Node->parent());
         if (parent)
-            FShellLink->ChangeItem(this, parent->AbsoluteIDList.get(), item->RelativeIDList.get());
+            FShellLink->ChangeItem(this, parent->AbsoluteIDList().get(), item->RelativeIDList.get());
     } else {
-        FShellLink->ChangeFolder(this, item->AbsoluteIDList.get());
+        FShellLink->ChangeFolder(this, item->AbsoluteIDList().get());
     }
 }
 
@@ -587,7 +591,7 @@ void TZibShellTree::LinkSetFolder(PCItemIDList Folder)
         IdListPtr inTree = TreeIDList(Folder);
         if (!inTree) {
             if (const TZibShellTreeItem* top = ItemOf(firstNode()))
-                inTree = CopyPidl(top->AbsoluteIDList.get());
+                inTree = top->AbsoluteIDList();
         }
         LocateIDList(inTree.get(), laSelect);
     }

@@ -191,7 +191,7 @@ IdListPtr TZibShellTree::TreeListOf(const TreeNode& Node) const
     if (!item)
         return nullptr;
     if (!Node.parent())
-        return CopyPidl(item->AbsoluteIDList.get());
+        return item->AbsoluteIDList();
     std::vector<const TreeNode*> chain;
     for (const TreeNode* up = &Node; up && up->parent(); up = up->parent())
         chain.push_back(up);
@@ -212,7 +212,7 @@ TreeNode* TZibShellTree::FindNode(PCItemIDList TreeList, TreeChildIndex& Index)
     if (!TreeList || !topItem)
         return nullptr;
     // Lists made by TreeListOf: the top-level node's own, or below it.
-    if (platform::idlist::sameBytes(TreeList, topItem->AbsoluteIDList.get()))
+    if (platform::idlist::sameBytes(TreeList, topItem->AbsoluteIDList().get()))
         return top;
     TreeNode* node = top;
     const unsigned count = GetPidlItemCount(TreeList);

@@ -137,7 +137,7 @@ bool TZibShellTree::SelectObject(const TreeNode& Node)
         return false;
     FBrowserFolder.reset(); // the engine leaves the folder new records would be made in
     try {
-        FBrowser->SetAbsoluteIDList(item->AbsoluteIDList.get());
+        FBrowser->SetAbsoluteIDList(item->AbsoluteIDList().get());
     } catch (const EShellScoutError&) {
         return false; // the folder that held it is gone
     }
@@ -176,7 +176,7 @@ void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
     if (!item || !SelectObject(*node))
         return;
     SetRenameHandler(*node);
-    const IdListPtr absolute = CopyPidl(item->AbsoluteIDList.get());
+    const IdListPtr absolute = item->AbsoluteIDList();
     const QStringList nodeFiles{SelectedFolder()};
     FBrowser->ReadOnly = isReadOnly();
     FBrowser->SetShowContextMenuOnTop(FShowOptions & ShowOption(soShowContextMenuOnTop));
@@ -205,7 +205,7 @@ TreeNode* TZibShellTree::StillSelected(PCItemIDList Absolute) const
 {
     TreeNode* node = selected();
     const TZibShellTreeItem* item = ItemOf(node);
-    return item && SameIDList(item->AbsoluteIDList.get(), Absolute) ? node : nullptr;
+    return item && SameIDList(item->AbsoluteIDList().get(), Absolute) ? node : nullptr;
 }
 
 // ---- Keyboard and mouse ------------------------------------------------------------------
@@ -357,8 +357,6 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
     } else {
         // The node's lists name the new item; its children are made afresh under it.
         item->RelativeIDList = FBrowser->GetObjectIDList();
-        const IdListPtr folder = FBrowser->GetFolderIDList();
-        item->AbsoluteIDList = ConcatPidls(folder.get(), item->RelativeIDList.get());
         const bool wasExpanded = Node.isExpanded();
         const bool hasChildren = ShowsFiles() ? FBrowser->IsFolder() : FBrowser->HasSubFolders();
         EmptyNode(Node);
@@ -395,7 +393,7 @@ void TZibShellTree::UpdateAncestorStates(TreeNode* Node)
         return;
     for (TreeNode* node = Node; node && node->parent(); node = node->parent()) {
         if (const TZibShellTreeItem* item = ItemOf(node))
-            node->setStateIndex(FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList.get()));
+            node->setStateIndex(FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList().get()));
     }
 }
 
@@ -404,7 +402,7 @@ void TZibShellTree::UpdateDescendantStates(TreeNode* Node)
     if (!Node || !FShellLink)
         return;
     if (const TZibShellTreeItem* item = ItemOf(Node))
-        Node->setStateIndex(CheckBoxes ? FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList.get()) : 0);
+        Node->setStateIndex(CheckBoxes ? FShellLink->SelectionList()->GetIDListState(item->AbsoluteIDList().get()) : 0);
     if (!Node->isExpanded())
         return;
     for (int i = 0; i < Node->childCount(); ++i)
@@ -419,10 +417,10 @@ void TZibShellTree::ToggleCheck(TreeNode& Node)
     const platform::WaitCursor hourglass;
     TZibSelectionList& selection = *FShellLink->SelectionList();
     if (Node.stateIndex() == cstChecked) {
-        selection.UncheckIDList(item->AbsoluteIDList.get());
+        selection.UncheckIDList(item->AbsoluteIDList().get());
     } else {
-        selection.CheckIDList(item->AbsoluteIDList.get());
-        const IdListPtr complete = selection.FindFullyCheckedIDList(item->AbsoluteIDList.get());
+        selection.CheckIDList(item->AbsoluteIDList().get());
+        const IdListPtr complete = selection.FindFullyCheckedIDList(item->AbsoluteIDList().get());
         selection.CheckIDList(complete.get());
     }
     UpdateAncestorStates(&Node);

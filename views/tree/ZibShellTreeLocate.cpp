@@ -58,8 +58,8 @@ TZibShellTree::TLocated TZibShellTree::WalkTo(PCItemIDList IDList, TLocateAction
         result.Found = true;
         // Changes are read by TreeIDList, which gives the top-level node's
         // place as its own bytes: no second road needs to be compared.
-        const bool isTop = Index ? platform::idlist::sameBytes(IDList, topItem->AbsoluteIDList.get()) : [&] {
-            const platform::HRESULT same = ShellDesktop()->compareIds(0, IDList, topItem->AbsoluteIDList.get());
+        const bool isTop = Index ? platform::idlist::sameBytes(IDList, topItem->AbsoluteIDList().get()) : [&] {
+            const platform::HRESULT same = ShellDesktop()->compareIds(0, IDList, topItem->AbsoluteIDList().get());
             return platform::SUCCEEDED(same) && platform::compareOrder(same) == 0;
         }();
         if (isTop) {
@@ -100,8 +100,8 @@ TZibShellTree::TLocated TZibShellTree::WalkTo(PCItemIDList IDList, TLocateAction
         // Servers and shares that the network folder does not list are
         // reached by adding them, only ever inside the network.
         const TZibShellTreeItem* nodeItem = ItemOf(node);
-        if (wanted && nodeItem && IsInNetwork(IDList) && IsInNetwork(nodeItem->AbsoluteIDList.get())
-            && BindBrowser(nodeItem->AbsoluteIDList.get())) {
+        if (wanted && nodeItem && IsInNetwork(IDList) && IsInNetwork(nodeItem->AbsoluteIDList().get())
+            && BindBrowser(nodeItem->AbsoluteIDList().get())) {
             FBrowser->SetObjectIDList(wanted.get());
             result.Node = AddFolderNode(node);
             result.Found = true;
@@ -145,20 +145,20 @@ IdListPtr TZibShellTree::TreeIDList(PCItemIDList Absolute) const
     const TZibShellTreeItem* topItem = ItemOf(top);
     if (!Absolute || !topItem)
         return nullptr;
-    if (FRootedAt == SF_DESKTOP || GetPidlItemCount(topItem->AbsoluteIDList.get()) == 0)
+    if (FRootedAt == SF_DESKTOP || GetPidlItemCount(topItem->AbsoluteIDList().get()) == 0)
         return CopyPidl(Absolute);
-    const unsigned depth = GetPidlItemCount(topItem->AbsoluteIDList.get());
+    const unsigned depth = GetPidlItemCount(topItem->AbsoluteIDList().get());
     const unsigned count = GetPidlItemCount(Absolute);
     if (count < depth)
         return nullptr;
     // Equal bytes are the same place; other lists may still name it on
     // another road.
     const IdListPtr head = platform::idlist::prefix(Absolute, depth);
-    if (!platform::idlist::sameBytes(head.get(), topItem->AbsoluteIDList.get())
-        && !SameIDList(head.get(), topItem->AbsoluteIDList.get()))
+    if (!platform::idlist::sameBytes(head.get(), topItem->AbsoluteIDList().get())
+        && !SameIDList(head.get(), topItem->AbsoluteIDList().get()))
         return nullptr;
     if (count == depth)
-        return CopyPidl(topItem->AbsoluteIDList.get());
+        return topItem->AbsoluteIDList();
     return TailOf(Absolute, depth);
 }
 
@@ -190,10 +190,10 @@ void TZibShellTree::SetSelectedFolder(const QString& Value)
     for (int t = 0; t < topLevelCount() && !found; ++t) {
         TreeNode* top = topLevel(t);
         const TZibShellTreeItem* item = ItemOf(top);
-        if (!item || !item->OwnFolder)
+        if (!item || !item->OwnFolder())
             continue;
         // A path the top-level folder reads by itself (below it, relative).
-        if (platform::SUCCEEDED(item->OwnFolder->parseDisplayName(Value, found)) && found)
+        if (platform::SUCCEEDED(item->OwnFolder()->parseDisplayName(Value, found)) && found)
             break;
         found.reset();
         // Otherwise compare whole components with the top-level folder's
@@ -207,14 +207,14 @@ void TZibShellTree::SetSelectedFolder(const QString& Value)
         const QString value = platform::bytepath::withoutTrailingSlash(Value);
         const bool atOrAbove = value == base || value == u"/" || base.startsWith(value + u'/');
         if (atOrAbove) {
-            found = CopyPidl(item->AbsoluteIDList.get());
+            found = item->AbsoluteIDList();
             break;
         }
         const QString prefix = base == u"/" ? base : base + u'/';
         if (!value.startsWith(prefix))
             continue;
         const QString relative = value.mid(prefix.size());
-        if (!relative.isEmpty() && platform::SUCCEEDED(item->OwnFolder->parseDisplayName(relative, found)) && found)
+        if (!relative.isEmpty() && platform::SUCCEEDED(item->OwnFolder()->parseDisplayName(relative, found)) && found)
             break;
         found.reset();
     }
@@ -231,7 +231,7 @@ TZibShellFolder TZibShellTree::GetSpecialFolder() const
     if (!item)
         return SF_FILESYSTEMFOLDER;
     try {
-        FBrowser->SetFolderIDList(item->AbsoluteIDList.get());
+        FBrowser->SetFolderIDList(item->AbsoluteIDList().get());
     } catch (const EShellScoutError&) {
         return SF_FILESYSTEMFOLDER; // a file node, or a folder that is gone
     }
@@ -260,7 +260,7 @@ void TZibShellTree::SetSpecialFolder(TZibShellFolder Value)
     if (!inTree) {
         // Outside the tree: the walk ends at the top-level node.
         if (const TZibShellTreeItem* top = ItemOf(firstNode()))
-            inTree = CopyPidl(top->AbsoluteIDList.get());
+            inTree = top->AbsoluteIDList();
     }
     LocateIDList(inTree.get(), laSelect);
 }

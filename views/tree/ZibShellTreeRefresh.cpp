@@ -45,8 +45,8 @@ bool TZibShellTree::BeginRefresh(const TreeNode& Node, TShellScout& Browser, TRe
         Browser.SetFileSystemOnly(FBrowser->FileSystemOnly());
         Browser.SetShowErrorMessages(FBrowser->ShowErrorMessages());
     }
-    const bool bound = &Browser == FBrowser.get() ? BindBrowser(item->AbsoluteIDList.get())
-                                                  : BindEngine(Browser, item->AbsoluteIDList.get(), Work.Folder);
+    const bool bound = &Browser == FBrowser.get() ? BindBrowser(item->AbsoluteIDList().get())
+                                                  : BindEngine(Browser, item->AbsoluteIDList().get(), Work.Folder);
     if (!bound)
         return false;
     if (&Browser == FBrowser.get())
@@ -145,7 +145,7 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
     // New nodes, unless a node of their text came meanwhile or a text is
     // being edited in place; then the folder's order again.
     if (!isEditing()) {
-        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) { return byText.contains(seed.text); });
+        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) { return byText.contains(seed.shownText()); });
         AddSeeds(Node, std::move(Work.NewNodes));
     }
     Work.NewNodes.clear();

@@ -306,6 +306,52 @@ TEST_F(Namespace, NamesThatAreNotUtf8RoundTripAsBytes)
     EXPECT_TRUE(idlist::sameBytes(parsed.get(), absolute.get()));
 }
 
+TEST_F(Namespace, AnEntrysShownNameComesFromItsListAlone)
+{
+    // What a view makes from an entry's list when it keeps no name is what
+    // the folder shows: in a file-system folder, the home folder and the
+    // desktop, for names that are UTF-8 and names that are not.
+    world.tree.file(QStringLiteral("shown/Документ 1.txt"));
+    world.tree.folder(QStringLiteral("shown/Папка"));
+    const QByteArray folderPath = world.bytes(QStringLiteral("shown"));
+    ASSERT_EQ(::close(::open((folderPath + "/caf\xe9-\xff.txt").constData(), O_CREAT | O_WRONLY, 0644)), 0);
+    int entries = 0;
+    for (const auto& folder : {bind(parse(folderPath).get()), desktop}) {
+        ASSERT_TRUE(folder);
+        for (const IdListPtr& item : items(*folder)) {
+            QString shown;
+            ASSERT_EQ(folder->getDisplayNameOf(item.get(), SHGDN_NORMAL, shown), S_OK);
+            if (!item::endsInEntry(item.get())) {
+                EXPECT_TRUE(item::lastEntryDisplayName(item.get()).isNull()) << shown.toStdString();
+                continue;
+            }
+            ++entries;
+            EXPECT_EQ(item::lastEntryDisplayName(item.get()), shown);
+            // An absolute list ends in the same entry.
+            const IdListPtr absolute = idlist::concat(folder->absoluteIdList(), item.get());
+            EXPECT_EQ(item::lastEntryDisplayName(absolute.get()), shown);
+        }
+    }
+    EXPECT_GE(entries, 3);
+    // Entries of different names are different objects, as the desktop's
+    // comparison says; an entry and itself, or a list that ends in no
+    // entry, are left to the comparison.
+    const auto shown = bind(parse(folderPath).get());
+    const auto list = items(*shown);
+    for (const IdListPtr& a : list) {
+        const IdListPtr absoluteA = idlist::concat(shown->absoluteIdList(), a.get());
+        EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), absoluteA.get()));
+        EXPECT_FALSE(item::endInDifferentEntries(absoluteA.get(), idlist::empty().get()));
+        for (const IdListPtr& b : list) {
+            const IdListPtr absoluteB = idlist::concat(shown->absoluteIdList(), b.get());
+            const bool same = desktop->compareIds(0, absoluteA.get(), absoluteB.get()) == 0;
+            EXPECT_EQ(item::endInDifferentEntries(absoluteA.get(), absoluteB.get()), !same);
+        }
+    }
+    EXPECT_TRUE(item::lastEntryDisplayName(nullptr).isNull());
+    EXPECT_TRUE(item::lastEntryDisplayName(idlist::empty().get()).isNull());
+}
+
 TEST_F(Namespace, HiddenAreDotNamesAndNamesInTheHiddenFile)
 {
     world.tree.file(QStringLiteral("h/.dot"));

@@ -79,6 +79,49 @@ TEST(ListControlItems, AddInsertDeleteKeepIndexesAndFreeRecords)
     EXPECT_EQ(list.item(0), nullptr);
 }
 
+TEST(ListControlItems, AnItemGivenNoCaptionShowsItsRecordsText)
+{
+    ListControl list;
+    list.addColumn(QStringLiteral("Имя"));
+    list.addColumn(QStringLiteral("Размер"));
+    ListItem& named = list.addItem(QString());
+    auto record = std::make_unique<NamingRecord>(QStringLiteral("Документ 1.txt"));
+    NamingRecord* name = record.get();
+    named.setData(std::move(record));
+    ListItem& own = list.addItem(QStringLiteral("своё"));
+    own.setData(std::make_unique<NamingRecord>(QStringLiteral("запись")));
+    ASSERT_TRUE(showAndSettle(list));
+
+    const auto shown = [&list](int row, int column = 0) {
+        return list.activeView()->model()->index(row, column).data(Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(named.caption(), QStringLiteral("Документ 1.txt"));
+    EXPECT_EQ(shown(0), QStringLiteral("Документ 1.txt"));
+    EXPECT_EQ(own.caption(), QStringLiteral("своё")) << "a caption given wins over the record's";
+    // Nothing is copied: the record's text is asked each time.
+    name->name = QStringLiteral("Документ 2.txt");
+    EXPECT_EQ(named.caption(), QStringLiteral("Документ 2.txt"));
+
+    // Detail texts are the item's own and leave the caption to the record.
+    named.setSubItem(0, QStringLiteral("1 КБ"));
+    EXPECT_EQ(named.caption(), QStringLiteral("Документ 2.txt"));
+    list.setViewStyle(ViewStyle::Report);
+    list.grab();
+    EXPECT_EQ(shown(0, 1), QStringLiteral("1 КБ"));
+
+    // A caption set is kept and reported; a null caption hands it back.
+    QSignalSpy changed(&list, &ListControl::itemChanged);
+    named.setCaption(QStringLiteral("Новое имя"));
+    EXPECT_EQ(shown(0), QStringLiteral("Новое имя"));
+    EXPECT_EQ(changed.size(), 1);
+    named.setCaption(QString());
+    EXPECT_EQ(named.caption(), QStringLiteral("Документ 2.txt"));
+    EXPECT_EQ(named.subItem(0), QStringLiteral("1 КБ"));
+    EXPECT_EQ(changed.size(), 2);
+    own.setCaption(QString());
+    EXPECT_EQ(own.caption(), QStringLiteral("запись"));
+}
+
 TEST(ListControlItems, SortUsesCallerCompareAndKeepsSelection)
 {
     ListControl list;

@@ -338,6 +338,38 @@ TEST(TreeControlNodes, ManyNodesComeAndGoInOneStepPerRun)
     EXPECT_EQ(f.tree.nodeAt(f.tree.nodeRect(*made[5], ItemRect::Label).center()), made[5]);
 }
 
+TEST(TreeControlNodes, ANodeGivenNoTextShowsItsRecordsText)
+{
+    Fixture f;
+    std::vector<platform::TreeNodeSeed> seeds(2);
+    seeds[0].data = std::make_unique<NamingRecord>(QStringLiteral("Папка 1"));
+    seeds[1].text = QStringLiteral("своё");
+    seeds[1].data = std::make_unique<NamingRecord>(QStringLiteral("запись"));
+    EXPECT_EQ(seeds[0].shownText(), QStringLiteral("Папка 1"));
+    EXPECT_EQ(seeds[1].shownText(), QStringLiteral("своё"));
+    const std::vector<TreeNode*> made = f.tree.addNodes(f.b, std::move(seeds));
+    ASSERT_EQ(made.size(), 2u);
+    f.b->expand();
+    ASSERT_TRUE(showAndSettle(f.tree));
+
+    EXPECT_EQ(made[0]->text(), QStringLiteral("Папка 1"));
+    EXPECT_EQ(indexOf(f.tree, *made[0]).data(Qt::DisplayRole).toString(), QStringLiteral("Папка 1"));
+    EXPECT_EQ(made[1]->text(), QStringLiteral("своё"));
+    // Nothing is copied: the record's text is asked each time.
+    static_cast<NamingRecord*>(made[0]->data())->name = QStringLiteral("Папка 2");
+    EXPECT_EQ(made[0]->text(), QStringLiteral("Папка 2"));
+
+    QSignalSpy changed(&f.tree, &TreeControl::nodeChanged);
+    made[0]->setText(QStringLiteral("Новая"));
+    EXPECT_EQ(indexOf(f.tree, *made[0]).data(Qt::DisplayRole).toString(), QStringLiteral("Новая"));
+    EXPECT_EQ(changed.size(), 1);
+    made[0]->setText(QString());
+    EXPECT_EQ(made[0]->text(), QStringLiteral("Папка 2"));
+    EXPECT_EQ(changed.size(), 2);
+    // A node without a record and without a text shows nothing.
+    EXPECT_TRUE(f.tree.addNode(f.b, QString()).text().isEmpty());
+}
+
 TEST(TreeControlNodes, LazyFillOncePerShownNode)
 {
     Fixture f;

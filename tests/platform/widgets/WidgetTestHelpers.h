@@ -22,6 +22,16 @@ struct CountedRecord : platform::ItemData {
     int value;
 };
 
+// A record that names its item: the item shows its text when given none.
+struct NamingRecord : platform::ItemData {
+    explicit NamingRecord(QString name)
+        : name(std::move(name))
+    {
+    }
+    QString text() const override { return name; }
+    QString name;
+};
+
 inline QIcon solidIcon(QColor colour)
 {
     QPixmap pixmap(32, 32);

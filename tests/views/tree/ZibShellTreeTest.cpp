@@ -684,7 +684,7 @@ TEST_F(TreeTest, ARootThatVanishesLeavesAUsableTree)
     EXPECT_EQ(tree->firstNode()->childCount(), 0);
     EXPECT_EQ(tree->selected(), tree->firstNode());
     // The root's own deletion never takes the top-level node away.
-    const IdListPtr root = CopyPidl(TZibShellTree::ItemOf(tree->firstNode())->AbsoluteIDList.get());
+    const IdListPtr root = CopyPidl(TZibShellTree::ItemOf(tree->firstNode())->AbsoluteIDList().get());
     tree->NotifierChange(nullptr, neFolderDelete, root.get(), nullptr);
     ASSERT_EQ(tree->topLevelCount(), 1);
     tree->GoUp();
