@@ -7,7 +7,10 @@ log="$(mktemp)"
 number="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$number" >"$log" 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$log" "$number"' EXIT
+# The server is waited for after the kill: a server still shutting down
+# when the next test starts would hold its display number's sockets while
+# no longer holding its lock, and the next server could take that number.
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -f "$log" "$number"' EXIT
 for _ in $(seq 300); do
   [ -s "$number" ] && break
   kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start:" >&2; cat "$log" >&2; exit 1; }

@@ -28,6 +28,7 @@ session=""
 cleanup() {
   [ -n "$session" ] && kill "$session" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true # gone before the next test's server starts
 }
 trap cleanup EXIT
 export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
