@@ -14,12 +14,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using platform::TreeNode;
 
@@ -179,6 +181,38 @@ TEST_F(TreeCommands, DeleteKeyTrashesTheSelectedFolderOnlyWhenConfirmed)
     ASSERT_TRUE(waitUntil([&] { return node(QStringLiteral("a")) == nullptr; }));
     ASSERT_NE(tree->selected(), nullptr);
     EXPECT_EQ(list->current(), tree->GetNodePath(tree->selected()));
+}
+
+TEST_F(TreeCommands, AKeyOrVerbArrivingUnderARunningCommandsDialogIsRefused)
+{
+    showRoot();
+    select(QStringLiteral("a"));
+    platform::fileclipboard::put({QFile::encodeName(path(QStringLiteral("vol/r/b")))}, false);
+    // The confirmation runs an event loop of its own, as a modal dialog does.
+    int asked = 0;
+    messages.reset(); // restores the presenter it replaced: before the new one is made
+    messages = std::make_unique<platform::ScopedMessagePresenter>([&](const platform::MessageBox::Request& r) {
+        shown << r.text;
+        if (++asked == 1) {
+            QEventLoop dialog;
+            QTimer::singleShot(0, &dialog, [&] {
+                key(Qt::Key_Delete);
+                key(Qt::Key_V, Qt::ControlModifier);
+                EXPECT_FALSE(tree->InvokeVerb(QStringLiteral("paste")));
+                dialog.quit();
+            });
+            dialog.exec();
+        }
+        return platform::MessageBox::Button::Yes;
+    });
+    key(Qt::Key_Delete);
+
+    EXPECT_EQ(asked, 1) << lines(shown);
+    EXPECT_EQ(lines(reports), lines({reportLine(kDeleted, {path(QStringLiteral("vol/r/a"))}, QString())}));
+    EXPECT_FALSE(exists(QStringLiteral("vol/r/a")));
+    EXPECT_FALSE(exists(QStringLiteral("home/.local/share/Trash/files/b"))) << "nothing pasted into the deleted folder";
+    EXPECT_FALSE(exists(QStringLiteral("home/.local/share/Trash/files/a/b")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/r/b")));
 }
 
 // ---- Copy, cut and paste ------------------------------------------------------------------
