@@ -20,20 +20,20 @@ session_command="$root/usr/libexec/zavel-explorer/zavel-kiosk-session"
 explorer="$root/usr/bin/zavel-explorer"
 fail() { echo "FAIL: $*" >&2; [ -f "$work/session.err" ] && cat "$work/session.err" >&2; exit 1; }
 
-# Xvfb picks a free display number itself: other tests' servers may be running.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+# An X server on a display number no other test holds.
+# shellcheck source=../support/start_xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/start_xvfb.sh"
+XVFB_PID=""
 session=""
 cleanup() {
   [ -n "$session" ] && kill "$session" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true # gone before the next test's server starts
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true # gone before the next test's server starts
+  fi
 }
 trap cleanup EXIT
-export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
-for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+start_xvfb 1024x768x24 "$work/xvfb.log" || fail "Xvfb did not start"
 
 # A display manager's session knows no test settings.
 start_session() {
