@@ -1,9 +1,9 @@
 #include "views/common/ShellPane.h"
 
 #include "platform/core/ViewMessage.h"
-#include "shell/ShellScout.h"
 #include "platform/dragdrop/DropTarget.h"
 #include "shell/DroppedFiles.h"
+#include "shell/ShellScout.h"
 #include "views/common/PaneDragDrop.h"
 #include "views/link/ShellViewMessages.h"
 
