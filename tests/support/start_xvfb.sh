@@ -16,7 +16,10 @@ start_xvfb() {
       exec {fd}>&-
       continue
     fi
-    Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >"$log" 2>&1 &
+    # -noreset: by default the server resets when its last client leaves,
+    # and a program connecting during the reset cannot connect at all (the
+    # check below is such a last client, and so is each window a test closes).
+    Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp -noreset >"$log" 2>&1 &
     XVFB_PID=$!
     exec {fd}>&- # the server holds the lock from here on
     export DISPLAY=":$n"
