@@ -6,18 +6,20 @@
 // the freedesktop cache the first visit wrote. Each visit runs in a process
 // of its own. Each figure is printed beside its goal.
 //
-//   zavel-bench-photo-folder [--photos N] [--distinct N] [--size WxH] [--page-ms MS]
+//   zavel-bench-photo-folder [--photos N] [--distinct N] [--size WxH] [--page-ms MS] [--embedded yes|no]
 //
 // The photos are `distinct` camera-like JPEGs (gradients, shapes and
-// sensor noise) hard-linked under `photos` names. The cache goes to a
+// sensor noise) hard-linked under `photos` names; each carries the small
+// Exif thumbnail cameras embed unless `--embedded no` (pictures from other
+// sources, which must be decoded whole). The cache goes to a
 // temporary XDG_CACHE_HOME, removed at the end. Run from a release build
 // (QT_QPA_PLATFORM=offscreen is set when unset).
 #include "services/thumbnails/ZibThumbnailPool.h"
 #include "platform/widgets/ItemRoles.h"
 #include "views/list/ZibShellList.h"
+#include "tests/support/ExifJpeg.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,11 +30,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,8 +68,10 @@ void resetPeakMemory()
 }
 
 // A camera-like photo: a sky-to-ground gradient, a few soft shapes and
-// sensor noise, saved as a JPEG of quality 92 (1 to 3 MB at 6 megapixels).
-QByteArray cameraPhoto(QSize size, quint32 seed)
+// sensor noise, saved as a JPEG of quality 92 (1 to 3 MB at 6 megapixels),
+// with the 160 x 120 Exif thumbnail a camera embeds (dark bands above and
+// below for a 3:2 photo) unless `embedThumbnail` is false.
+QByteArray cameraPhoto(QSize size, quint32 seed, bool embedThumbnail)
 {
     QRandomGenerator random(seed);
     QImage image(size, QImage::Format_RGB32);
@@ -93,15 +99,14 @@ QByteArray cameraPhoto(QSize size, quint32 seed)
                            std::clamp(qBlue(p) + noise, 0, 255));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 92);
-    return bytes;
+    const QByteArray photo = exifjpeg::jpegOf(image, 92);
+    if (!embedThumbnail)
+        return photo;
+    return exifjpeg::withExifThumbnail(photo, exifjpeg::jpegOf(exifjpeg::paddedThumbnail(image)));
 }
 
 // `photos` names over `distinct` pictures (hard links), made on two threads.
-QString makePhotos(const QString& root, int photos, int distinct, QSize size, double& averageMB)
+QString makePhotos(const QString& root, int photos, int distinct, QSize size, bool embedThumbnails, double& averageMB)
 {
     const QString folder = root + QStringLiteral("/photos");
     QDir().mkpath(folder);
@@ -109,7 +114,7 @@ QString makePhotos(const QString& root, int photos, int distinct, QSize size, do
     std::vector<qint64> bytes(static_cast<size_t>(distinct));
     auto make = [&](int first, int step) {
         for (int i = first; i < distinct; i += step) {
-            const QByteArray jpeg = cameraPhoto(size, quint32(i) * 7919u + 1u);
+            const QByteArray jpeg = cameraPhoto(size, quint32(i) * 7919u + 1u, embedThumbnails);
             originals[size_t(i)] = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
             QFile file(originals[size_t(i)]);
             file.open(QIODevice::WriteOnly);
@@ -158,22 +163,39 @@ std::vector<int> rowsInView(TZibShellList& list)
     return rows;
 }
 
-// Waits until every item in view has its picture; the milliseconds since `clock` started.
+// Waits until every item in view has its picture; the milliseconds since
+// `clock` started. Like a screen, the loop draws the view again only when
+// pictures arrived and sleeps in the event loop in between, so the workers
+// have the processor to themselves as they would in the program.
 double untilViewComplete(TZibShellList& list, const std::set<int>& delivered, const QElapsedTimer& clock)
 {
+    QTimer wake; // never sleeps for good, whatever arrives
+    wake.start(50);
+    std::size_t drawnWith = std::numeric_limits<std::size_t>::max();
     for (;;) {
-        list.grab(); // what a visitor's screen draws
-        const std::vector<int> rows = rowsInView(list);
-        bool complete = !rows.empty();
-        // Asked through the model, as the view's painting asks: an item not
-        // drawn yet is filled (placeholder and request) first.
-        const QAbstractItemModel& model = *list.activeView()->model();
-        for (const int row : rows)
-            complete = complete && delivered.count(model.index(row, 0).data(platform::ImageIndexRole).toInt()) != 0;
-        if (complete)
-            return clock.nsecsElapsed() / 1e6;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (delivered.size() != drawnWith) {
+            drawnWith = delivered.size();
+            list.grab(); // what a visitor's screen draws
+            const std::vector<int> rows = rowsInView(list);
+            bool complete = !rows.empty();
+            // Asked through the model, as the view's painting asks: an item
+            // not drawn yet is filled (placeholder and request) first.
+            const QAbstractItemModel& model = *list.activeView()->model();
+            for (const int row : rows)
+                complete = complete && delivered.count(model.index(row, 0).data(platform::ImageIndexRole).toInt()) != 0;
+            if (complete)
+                return clock.nsecsElapsed() / 1e6;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+// Lets the event loop run for `ms` milliseconds, sleeping when it has nothing to do.
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Where Ctrl+End and Ctrl+Home take the visitor: the last or the first item
@@ -187,6 +209,7 @@ void jumpTo(TZibShellList& list, int row)
 
 struct VisitFigures {
     double firstScreenMs = 0;
+    int firstScreenPictures = 0;
     double lastScreenMs = 0;
     long peakGrowthMB = 0;
     qint64 made = 0;
@@ -218,6 +241,7 @@ VisitFigures visit(const QString& folder, int pageMs)
     clock.start();
     list->SetThumbnails(true);
     figures.firstScreenMs = untilViewComplete(*list, delivered, clock);
+    figures.firstScreenPictures = int(rowsInView(*list).size());
 
     clock.restart();
     jumpTo(*list, list->count() - 1);
@@ -229,10 +253,7 @@ VisitFigures visit(const QString& folder, int pageMs)
     while (bar->value() < bar->maximum()) {
         bar->setValue(bar->value() + bar->pageStep());
         list->grab();
-        QElapsedTimer page;
-        page.start();
-        while (page.elapsed() < pageMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        idleFor(pageMs);
         ++figures.pages;
     }
     untilViewComplete(*list, delivered, clock);
@@ -248,8 +269,8 @@ void printVisit(const char* name, const VisitFigures& f, int cap)
     std::printf("  first screenful shows its pictures    %7.0f ms   goal <= %.0f ms\n", f.firstScreenMs, kFirstScreenGoalMs);
     std::printf("  last screenful after Ctrl+End         %7.0f ms   goal <= %.0f ms\n", f.lastScreenMs, kLastScreenGoalMs);
     std::printf("  peak memory growth, scrolling to end  %7ld MB   goal <= %ld MB\n", f.peakGrowthMB, kMemoryGoalMB);
-    std::printf("  (%d pages; %lld pictures made or read, %d kept at the end, at most %d)\n", f.pages,
-                static_cast<long long>(f.made), f.kept, cap);
+    std::printf("  (%d pictures a screenful; %d pages; %lld pictures made or read, %d kept at the end, at most %d)\n",
+                f.firstScreenPictures, f.pages, static_cast<long long>(f.made), f.kept, cap);
     std::fflush(stdout);
 }
 
@@ -276,6 +297,7 @@ int main(int argc, char** argv)
     int photos = 10000;
     int distinct = 200;
     int pageMs = 100;
+    bool embedThumbnails = true;
     QSize size(3000, 2000);
     QString visitFolder;
     const char* title = "";
@@ -286,6 +308,8 @@ int main(int argc, char** argv)
             distinct = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--page-ms"))
             pageMs = std::max(0, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--embedded"))
+            embedThumbnails = std::strcmp(argv[i + 1], "no") != 0;
         else if (!std::strcmp(argv[i], "--visit"))
             visitFolder = QString::fromLocal8Bit(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--title"))
@@ -315,8 +339,10 @@ int main(int argc, char** argv)
 
     double averageMB = 0;
     std::printf("making %d photos (%d distinct, %dx%d) ...\n", photos, distinct, size.width(), size.height());
-    const QString folder = makePhotos(root.path(), photos, distinct, size, averageMB);
-    std::printf("%d photos of %.1f MB on average; %d cores\n\n", photos, averageMB, QThread::idealThreadCount());
+    const QString folder = makePhotos(root.path(), photos, distinct, size, embedThumbnails, averageMB);
+    std::printf("%d photos of %.1f MB on average, %s; %d cores\n\n", photos, averageMB,
+                embedThumbnails ? "each with a camera's embedded thumbnail" : "no embedded thumbnails",
+                QThread::idealThreadCount());
 
     if (!visitInChild(argv[0], folder, pageMs, "first visit (pictures decoded, the cache written)"))
         return 1;

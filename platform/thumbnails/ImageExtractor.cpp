@@ -1,5 +1,6 @@
 #include "platform/thumbnails/ImageExtractor.h"
 
+#include "platform/thumbnails/EmbeddedThumbnail.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 
 #include <QBuffer>
@@ -111,7 +112,12 @@ HRESULT ImageExtractor::extract(QImage& out)
     // so other programs find an entry of the size they expect.
     const int wanted = std::max(m_size.width(), m_size.height());
     const int classEdge = thumbnails::isInsideCache(m_path) ? 0 : thumbnails::cacheClassFor(wanted);
-    const Decoded decoded = decode(*device, classEdge > 0 ? QSize(classEdge, classEdge) : m_size);
+    const QSize box = classEdge > 0 ? QSize(classEdge, classEdge) : m_size;
+    Decoded decoded;
+    if (m_format == "jpeg")
+        decoded = fromEmbeddedThumbnail(*device, box);
+    if (decoded.image.isNull())
+        decoded = decode(*device, box);
     if (decoded.image.isNull())
         return E_FAIL;
     if (classEdge > 0)
@@ -146,6 +152,21 @@ ImageExtractor::Decoded ImageExtractor::decode(QIODevice& device, QSize box) con
         return {};
     QSize shown = full.isValid() ? full : image.size();
     if (full.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        shown.transpose();
+    return {shrunkInto(image, box), shown};
+}
+
+ImageExtractor::Decoded ImageExtractor::fromEmbeddedThumbnail(QIODevice& device, QSize box) const
+{
+    const QByteArray head = device.peek(kEmbeddedSearchBytes);
+    const auto embedded = thumbnails::findEmbeddedThumbnail(head);
+    if (!embedded)
+        return {};
+    const QImage image = thumbnails::usableEmbeddedThumbnail(*embedded, std::max(box.width(), box.height()));
+    if (image.isNull())
+        return {};
+    QSize shown = embedded->pictureSize;
+    if (embedded->orientation >= 5) // the four orientations that turn it a quarter
         shown.transpose();
     return {shrunkInto(image, box), shown};
 }

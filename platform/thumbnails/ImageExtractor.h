@@ -11,9 +11,10 @@
 
 namespace platform {
 
-// Thumbnails of one file: the freedesktop thumbnail cache first, else the
-// image itself, decoded at reduced size with its aspect ratio kept and
-// written to the cache for the next time. Decoding is bounded: a picture is
+// Thumbnails of one file: the freedesktop thumbnail cache first, else a
+// JPEG's embedded thumbnail when it is big enough and shows the photo, else
+// the image itself, decoded at reduced size with its aspect ratio kept; what
+// was made is written to the cache for the next time. Decoding is bounded: a picture is
 // never decoded larger than kMaxDecodedPixels unless its format can scale
 // while it decodes, and no decode allocates more than kAllocationLimitMB.
 // The file is opened once, by getLocation, and read once, by extract. One
@@ -26,6 +27,10 @@ public:
     // JPEG end check and the decoder then use; larger ones are read from
     // the file by each.
     static constexpr std::int64_t kMaxReadAtOnce = 32 * 1024 * 1024;
+
+    // How far into a JPEG its embedded thumbnail is looked for: the Exif
+    // segment and the frame header come before the compressed data.
+    static constexpr qint64 kEmbeddedSearchBytes = 256 * 1024;
 
     explicit ImageExtractor(QByteArray filePath);
 
@@ -43,6 +48,9 @@ private:
         QSize full;   // the picture's own size, turned as shown
     };
     Decoded decode(QIODevice& device, QSize box) const;
+    // A JPEG's embedded thumbnail when it fills `box` (see EmbeddedThumbnail);
+    // a null image otherwise. Leaves the device where it was.
+    Decoded fromEmbeddedThumbnail(QIODevice& device, QSize box) const;
     void storeInCache(const QImage& image, int classEdge) const;
 
     QByteArray m_path;

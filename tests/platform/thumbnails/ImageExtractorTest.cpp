@@ -3,6 +3,7 @@
 #include "platform/thumbnails/ImageExtractor.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 #include "tests/platform/thumbnails/ExtractedThumbnail.h"
+#include "tests/support/ExifJpeg.h"
 #include "tests/support/TempTree.h"
 
 #include <QBuffer>
@@ -169,6 +170,54 @@ TEST_F(Thumbnails, AJpegCountsOnlyWhenItReachesItsEnd)
     for (const auto& c : cases) {
         tree.file(QString::fromLatin1(c.name), c.content);
         EXPECT_EQ(!thumbnail(QString::fromLatin1(c.name), {100, 100}).isNull(), c.picture) << c.name;
+    }
+}
+
+TEST_F(Thumbnails, ACamerasEmbeddedThumbnailIsShownWhenItShowsThePhotoBigEnough)
+{
+    // The photo is red, its embedded thumbnails green: the colour tells which was shown.
+    const QImage photo = filled({960, 640}, Qt::red);
+    const QImage green = filled({960, 640}, Qt::green);
+    const QByteArray jpeg = exifjpeg::jpegOf(photo);
+    const QByteArray padded = exifjpeg::jpegOf(exifjpeg::paddedThumbnail(green));
+    const QByteArray greyBands = exifjpeg::jpegOf([&] {
+        QImage image = exifjpeg::paddedThumbnail(green);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(128, 128, 128));
+        return image;
+    }());
+    const struct {
+        const char* name;
+        QByteArray content;
+        QSize asked;
+        QSize got;
+        QColor colour;
+    } cases[] = {
+        {"padded 4:3 of a 3:2 photo", exifjpeg::withExifThumbnail(jpeg, padded), {100, 100}, {100, 66}, Qt::green},
+        {"same shape", exifjpeg::withExifThumbnail(jpeg, exifjpeg::jpegOf(filled({192, 128}, Qt::green))), {128, 128},
+         {128, 85}, Qt::green},
+        {"turned a quarter (orientation 6)", exifjpeg::withExifThumbnail(jpeg, padded, {.orientation = 6}), {100, 100},
+         {66, 100}, Qt::green},
+        {"another shape, no bands: cropped later", exifjpeg::withExifThumbnail(jpeg, exifjpeg::jpegOf(filled({160, 120}, Qt::green))),
+         {100, 100}, {100, 66}, Qt::red},
+        {"bands that are not dark", exifjpeg::withExifThumbnail(jpeg, greyBands), {100, 100}, {100, 66}, Qt::red},
+        {"too small for the size asked", exifjpeg::withExifThumbnail(jpeg, padded), {200, 200}, {200, 133}, Qt::red},
+        {"not a JPEG thumbnail", exifjpeg::withExifThumbnail(jpeg, QByteArray(400, 'x')), {100, 100}, {100, 66}, Qt::red},
+    };
+    for (const auto& c : cases) {
+        QDir(tree.path(QStringLiteral("cache"))).removeRecursively();
+        tree.file(QStringLiteral("photo.jpg"), c.content);
+        const QImage image = thumbnail(QStringLiteral("photo.jpg"), c.asked);
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_EQ(image.size(), c.got) << c.name;
+        // No band left at any edge: the corners are the photo's colour too.
+        for (const QPoint at : {QPoint(image.width() / 2, image.height() / 2), QPoint(1, 1),
+                                QPoint(image.width() - 2, image.height() - 2)}) {
+            const QColor seen = image.pixelColor(at);
+            EXPECT_TRUE(std::abs(seen.red() - c.colour.red()) < 40 && std::abs(seen.green() - c.colour.green()) < 40)
+                << c.name << " at " << at.x() << "," << at.y() << ": " << seen.name().toStdString();
+        }
     }
 }
 
