@@ -239,7 +239,9 @@ IdListPtr ChangeRegistry::listOfChangedPath(const QByteArray& path, bool isFolde
     if (!known->second)
         return idListForPath(path, isFolder);
     IdListPtr list;
-    const HRESULT hr = m_ns->parseEntry(known->second.get(), folder, name, list);
+    if (!m_sliceVolumes)
+        m_sliceVolumes = m_ns->places().volumes();
+    const HRESULT hr = m_ns->parseEntry(known->second.get(), folder, name, list, &*m_sliceVolumes);
     if (SUCCEEDED(hr))
         return list;
     if (hr == E_NOTIMPL || !item::isValidEntryName(name))
@@ -337,6 +339,7 @@ void ChangeRegistry::deliverPending()
         const auto delivered = qScopeGuard([this] {
             m_delivering = false;
             m_sliceFolders.clear();
+            m_sliceVolumes.reset();
         });
         QElapsedTimer slice;
         slice.start();

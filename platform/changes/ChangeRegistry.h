@@ -2,6 +2,7 @@
 
 #include "platform/changes/PathChange.h"
 #include "platform/namespace/IdList.h"
+#include "platform/namespace/ShellNamespace.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -130,6 +132,9 @@ private:
     // Lists of the folders that changed paths lie in, parsed during the
     // slice being delivered (null: the folder does not parse).
     std::unordered_map<QByteArray, IdListPtr> m_sliceFolders;
+    // The volumes, asked once per slice: asking costs a look at the mount
+    // table, and a burst of thousands of changes would pay it for each.
+    std::optional<VolumeLists> m_sliceVolumes;
     bool m_deliveryScheduled = false;
     bool m_delivering = false;
 };

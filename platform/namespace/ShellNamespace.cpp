@@ -309,7 +309,7 @@ HRESULT ShellNamespace::parsePath(const QByteArray& absolutePath, IdListPtr& out
 }
 
 HRESULT ShellNamespace::parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
-                                  IdListPtr& out) const
+                                  IdListPtr& out, const VolumeLists* volumes) const
 {
     out.reset();
     // Paths from the file system's own reports are normalized already.
@@ -324,8 +324,9 @@ HRESULT ShellNamespace::parseEntry(const IdList* folderList, const QByteArray& f
     const QByteArray path = names::join(folder, name);
     if (folder == m_places.desktopDir || path == m_places.home)
         return E_NOTIMPL;
-    const VolumeLists volumes = m_places.volumes();
-    for (const auto* mounts : {&volumes.userVolumes, &volumes.networkMounts}) {
+    const VolumeLists asked = volumes ? VolumeLists{} : m_places.volumes();
+    const VolumeLists& known = volumes ? *volumes : asked;
+    for (const auto* mounts : {&known.userVolumes, &known.networkMounts}) {
         for (const QByteArray& mount : *mounts) {
             if (mount == path || (mount.endsWith('/') && names::normalize(mount) == path))
                 return E_NOTIMPL; // a place of its own

@@ -61,9 +61,10 @@ public:
     // the folder once). E_NOTIMPL when the entry's list is not its folder's
     // list plus one item: the entry starts a place of its own (a volume, a
     // network mount, the home folder) or lies directly in the desktop
-    // folder; parsePath answers for such paths.
+    // folder; parsePath answers for such paths. `volumes`: the volume lists
+    // when the caller holds them for a batch (asked of places() otherwise).
     HRESULT parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
-                       IdListPtr& out) const;
+                       IdListPtr& out, const VolumeLists* volumes = nullptr) const;
     // The location of a special folder (CSIDL_*); E_FAIL when this system has none.
     HRESULT specialFolderLocation(int csidl, IdListPtr& out) const;
     // The file-system path an absolute list names ("/media/stick/" with a

@@ -136,8 +136,12 @@ void TZibShellChangeNotifier::ShellNotify(long RawEvent, PCItemIDList IDList1, P
                          && GetPidlItemCount(IDList1) > 0 && quint32(now - FLastTick) < RepeatWindowMs;
         if (repeat)
             return;
-        path1 = PidlToPath(IDList1);
-        path2 = PidlToPath(IDList2);
+        // Paths are made only for OnChange: in a burst of thousands of
+        // changes they would be made for nobody otherwise.
+        if (OnChange) {
+            path1 = PidlToPath(IDList1);
+            path2 = PidlToPath(IDList2);
+        }
     }
     if (event == neImageListChange)
         path1 = imageIndexText(IsWinNT ? IDList2 : IDList1);
@@ -156,9 +160,18 @@ void TZibShellChangeNotifier::DoChange(TZibShellChangeNotifier* Sender, TNotific
 {
     if (!OnChange)
         return;
-    // Queued on the notifier itself: Qt drops the call if the notifier (and
-    // with it the view that owns it) is destroyed first.
-    QMetaObject::invokeMethod(
-        this, [Sender, Event, Path1, Path2, handler = OnChange] { handler(Sender, Event, Path1, Path2); },
-        Qt::QueuedConnection);
+    // One queued call takes every change handed over until it runs, in
+    // order; queued on the notifier itself, so Qt drops the call if the
+    // notifier (and with it the view that owns it) is destroyed first.
+    FQueuedChanges.push_back({OnChange, Sender, Event, Path1, Path2});
+    if (FQueuedChanges.size() == 1)
+        QMetaObject::invokeMethod(this, &TZibShellChangeNotifier::DeliverQueuedChanges, Qt::QueuedConnection);
+}
+
+void TZibShellChangeNotifier::DeliverQueuedChanges()
+{
+    std::vector<TQueuedChange> changes;
+    changes.swap(FQueuedChanges);
+    for (const TQueuedChange& change : changes)
+        change.Handler(change.Sender, change.Event, change.Path1, change.Path2); // the handler of its time
 }

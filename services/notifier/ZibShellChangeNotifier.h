@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Registers for changes of one folder (optionally with everything below
 // it) and a chosen set of kinds, drops quick repeats, and hands each change
@@ -50,6 +51,7 @@ public:
     long RegisteredMask() const { return FRegisteredMask; }
 
     // Hands OnChange to the main thread, to run after the current event.
+    // The paths are made only while OnChange is set.
     virtual void DoChange(TZibShellChangeNotifier* Sender, TNotificationEvent Event, const QString& Path1,
                           const QString& Path2);
 
@@ -61,6 +63,16 @@ public:
     std::function<quint32()> TickCount;
 
 private:
+    struct TQueuedChange {
+        TZibShellNotifierEvent Handler;
+        TZibShellChangeNotifier* Sender;
+        TNotificationEvent Event;
+        QString Path1;
+        QString Path2;
+    };
+    void DeliverQueuedChanges();
+
+    std::vector<TQueuedChange> FQueuedChanges; // handed over, waiting for their one queued call
     TNotificationEvents FEventFilter = DefaultEventFilter;
     QString FDirectory;
     bool FEnabled = false;

@@ -145,6 +145,34 @@ TEST_F(Notifier, IDListCallbackRunsAtOnceAndOnChangeAfterTheEvent)
     ASSERT_EQ(got.size(), 1u);
 }
 
+TEST_F(Notifier, ChangesHandedOverInOneEventArriveAfterItInOrderEachWithItsHandler)
+{
+    const auto a = list(QStringLiteral("home/Documents/report.txt"));
+    const auto b = list(QStringLiteral("home/Documents"));
+    const auto c = list(QStringLiteral("home"));
+    notifier->ShellNotify(SHCNE_CREATE, a.get(), nullptr);
+    notifier->ShellNotify(SHCNE_UPDATEDIR, b.get(), nullptr);
+    // A handler set after a change was handed over does not take it.
+    std::vector<QString> later;
+    const auto first = notifier->OnChange;
+    notifier->OnChange = [&](TZibShellChangeNotifier*, TNotificationEvent, const QString& p1, const QString&) {
+        later.push_back(p1);
+    };
+    notifier->ShellNotify(SHCNE_MKDIR, c.get(), nullptr);
+    EXPECT_TRUE(got.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].event, neFileCreate);
+    EXPECT_EQ(got[0].path1, path(QStringLiteral("home/Documents/report.txt")));
+    EXPECT_EQ(got[1].event, neFolderUpdate);
+    EXPECT_EQ(later, std::vector<QString>{path(QStringLiteral("home"))});
+    // Once delivered, nothing comes twice.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_EQ(later.size(), 1u);
+    notifier->OnChange = first;
+}
+
 TEST_F(Notifier, PendingOnChangeNeverReachesADestroyedNotifier)
 {
     bool called = false;
