@@ -11,12 +11,14 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -60,6 +62,31 @@ platform::TreeNode* childNamed(const platform::TreeNode* node, const QString& te
             return node->child(i);
     }
     return nullptr;
+}
+
+// Each burst runs this many times; the figures printed are the medians,
+// but for the longest stall, which is the longest of all runs.
+constexpr int kRounds = 3;
+
+double medianBy(std::vector<BurstFigures> runs, double BurstFigures::*field)
+{
+    std::sort(runs.begin(), runs.end(), [field](const BurstFigures& a, const BurstFigures& b) { return a.*field < b.*field; });
+    return runs[runs.size() / 2].*field;
+}
+
+BurstFigures medianOf(const std::vector<BurstFigures>& runs)
+{
+    BurstFigures median;
+    median.complete = std::all_of(runs.begin(), runs.end(), [](const BurstFigures& f) { return f.complete; });
+    for (double BurstFigures::*field : {&BurstFigures::cpuSeconds, &BurstFigures::shownSeconds, &BurstFigures::changeSeconds})
+        median.*field = medianBy(runs, field);
+    // The longest stall is the longest of all runs, with its own share of work.
+    const auto longest = std::max_element(runs.begin(), runs.end(), [](const BurstFigures& a, const BurstFigures& b) {
+        return a.longestStallMs < b.longestStallMs;
+    });
+    median.longestStallMs = longest->longestStallMs;
+    median.stallWorkMs = longest->stallWorkMs;
+    return median;
 }
 
 void printBurst(const char* name, const BurstFigures& f)
@@ -174,10 +201,17 @@ int runBurstScenarios(const QString& configPath, const QString& root, int count)
     const QByteArray rootBytes = QFile::encodeName(root);
     // The tree shows the files too only with ShowFiles=1; the sub-folder is always there.
     const int treeWith = filesInTree ? count + 1 : 1;
-    printBurst("create", runBurst([&] { createFiles(rootBytes, count); },
-                                  [&] { return rootNode()->childCount() == treeWith && listedObjects(list) == count + 1; }));
-    printBurst("delete", runBurst([&] { removeFiles(rootBytes, count); },
-                                  [&] { return rootNode()->childCount() == 1 && listedObjects(list) == 1; }));
+    std::vector<BurstFigures> creations;
+    std::vector<BurstFigures> deletions;
+    for (int round = 0; round < kRounds; ++round) {
+        creations.push_back(runBurst([&] { createFiles(rootBytes, count); }, [&] {
+            return rootNode()->childCount() == treeWith && listedObjects(list) == count + 1;
+        }));
+        deletions.push_back(runBurst([&] { removeFiles(rootBytes, count); },
+                                     [&] { return rootNode()->childCount() == 1 && listedObjects(list) == 1; }));
+    }
+    printBurst("create", medianOf(creations));
+    printBurst("delete", medianOf(deletions));
 
     platform::TreeNode* subNode = childNamed(rootNode(), sub);
     tree.setSelected(subNode);
@@ -191,11 +225,16 @@ int runBurstScenarios(const QString& configPath, const QString& root, int count)
     }
     const QByteArray subBytes = QFile::encodeName(subPath);
     const int subWith = filesInTree ? count : 0;
-    printBurst("subfolder", runBurst([&] { createFiles(subBytes, count); }, [&] {
-        platform::TreeNode* node = childNamed(rootNode(), sub);
-        return node && node->childCount() == subWith && listedObjects(list) == count;
-    }));
-    removeFiles(subBytes, count);
+    std::vector<BurstFigures> subCreations;
+    for (int round = 0; round < kRounds; ++round) {
+        subCreations.push_back(runBurst([&] { createFiles(subBytes, count); }, [&] {
+            platform::TreeNode* node = childNamed(rootNode(), sub);
+            return node && node->childCount() == subWith && listedObjects(list) == count;
+        }));
+        removeFiles(subBytes, count);
+        settle([&] { return listedObjects(list) == 0; });
+    }
+    printBurst("subfolder", medianOf(subCreations));
     return 0;
 }
 

@@ -32,7 +32,8 @@ bool settle(const std::function<bool()>& ready, int timeoutSeconds = 120);
 // The child process's part of the benchmark: opens the real main window
 // with `configPath`, then creates `count` files in its root, removes them,
 // and creates them in the root's sub-folder "Папка" with that folder open
-// and selected; prints one line per burst on standard output.
+// and selected, each three times; prints one line per kind of burst, the
+// medians of its runs (the longest stall of all), on standard output.
 int runBurstScenarios(const QString& configPath, const QString& root, int count);
 
 // The child process's part for the list alone: the time to show a folder

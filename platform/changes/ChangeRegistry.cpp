@@ -234,20 +234,22 @@ IdListPtr ChangeRegistry::listOfChangedPath(const QByteArray& path, bool isFolde
     if (known == m_sliceFolders.end()) {
         IdListPtr list;
         m_ns->parsePath(folder, list);
-        known = m_sliceFolders.emplace(folder, std::move(list)).first;
+        known = m_sliceFolders
+                    .emplace(folder, list ? std::make_unique<ShellNamespace::EntryBatch>(*m_ns, std::move(list), folder)
+                                          : nullptr)
+                    .first;
     }
     if (!known->second)
         return idListForPath(path, isFolder);
+    const ShellNamespace::EntryBatch& entries = *known->second;
     IdListPtr list;
-    if (!m_sliceVolumes)
-        m_sliceVolumes = m_ns->places().volumes();
-    const HRESULT hr = m_ns->parseEntry(known->second.get(), folder, name, list, &*m_sliceVolumes);
+    const HRESULT hr = entries.parse(name, list);
     if (SUCCEEDED(hr))
         return list;
     if (hr == E_NOTIMPL || !item::isValidEntryName(name))
         return idListForPath(path, isFolder);
     // Gone already: its folder's list with an item for the vanished name.
-    return entryListIn(known->second.get(), name, isFolder);
+    return entryListIn(entries.folderList(), name, isFolder);
 }
 
 ChangeRegistry::Change ChangeRegistry::changeFromPaths(const PathChange& c)
@@ -339,7 +341,6 @@ void ChangeRegistry::deliverPending()
         const auto delivered = qScopeGuard([this] {
             m_delivering = false;
             m_sliceFolders.clear();
-            m_sliceVolumes.reset();
         });
         QElapsedTimer slice;
         slice.start();

@@ -11,7 +11,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <optional>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -20,7 +19,6 @@ namespace platform {
 
 class InotifyWatcher;
 class MountWatcher;
-class ShellNamespace;
 
 // The process's change notifications. A registration names an object of
 // the namespace (an absolute identifier list), whether everything below it
@@ -129,12 +127,10 @@ private:
     std::unordered_map<QByteArray, std::list<QByteArray>::iterator> m_recentIndex;
 
     std::deque<Pending> m_pending;
-    // Lists of the folders that changed paths lie in, parsed during the
-    // slice being delivered (null: the folder does not parse).
-    std::unordered_map<QByteArray, IdListPtr> m_sliceFolders;
-    // The volumes, asked once per slice: asking costs a look at the mount
-    // table, and a burst of thousands of changes would pay it for each.
-    std::optional<VolumeLists> m_sliceVolumes;
+    // The folders that changed paths lie in, parsed and opened once during
+    // the slice being delivered (null: the folder does not parse), so a
+    // burst of thousands of changes costs one lookup per change.
+    std::unordered_map<QByteArray, std::unique_ptr<ShellNamespace::EntryBatch>> m_sliceFolders;
     bool m_deliveryScheduled = false;
     bool m_delivering = false;
 };

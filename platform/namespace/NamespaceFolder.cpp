@@ -200,6 +200,16 @@ HRESULT appendEntries(IdListBuilder& builder, QByteArray base, const QList<QByte
     return S_OK;
 }
 
+HRESULT appendEntryAt(IdListBuilder& builder, int folderFd, const QByteArray& name)
+{
+    if (!item::isValidEntryName(name))
+        return E_INVALID_NAME;
+    struct stat st {};
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errnoResult(errno);
+    return builder.append(item::encode(ItemKind::Entry, entryFlags(st.st_mode), name)) ? S_OK : E_INVALID_NAME;
+}
+
 NamespaceFolder::NamespaceFolder(std::shared_ptr<const ShellNamespace> ns, FolderKind kind, IdListPtr absolute,
                                  QByteArray path)
     : m_ns(std::move(ns)), m_kind(kind), m_absolute(std::move(absolute)), m_path(std::move(path))

@@ -81,6 +81,9 @@ private:
 // per component; every component but the last must be a real directory (a
 // symbolic link is a shortcut, never walked through).
 HRESULT appendEntries(IdListBuilder& builder, QByteArray base, const QList<QByteArray>& components);
+// Appends the entry item of `name` in the folder open as `folderFd`
+// (looked up beside it, a symbolic link not followed).
+HRESULT appendEntryAt(IdListBuilder& builder, int folderFd, const QByteArray& name);
 
 } // namespace detail
 } // namespace platform

@@ -13,6 +13,7 @@
 
 #include <mutex>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,36 +309,79 @@ HRESULT ShellNamespace::parsePath(const QByteArray& absolutePath, IdListPtr& out
     return out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ShellNamespace::parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
-                                  IdListPtr& out, const VolumeLists* volumes) const
+namespace {
+
+// Paths from the file system's own reports are normalized already.
+QByteArray normalizedFolder(const QByteArray& folderPath)
 {
-    out.reset();
-    // Paths from the file system's own reports are normalized already.
     const bool clean = folderPath.startsWith('/') && !folderPath.contains("//") && !folderPath.contains("/./")
         && !folderPath.contains("/../") && !folderPath.endsWith("/.") && !folderPath.endsWith("/..")
         && (folderPath.size() == 1 || !folderPath.endsWith('/'));
-    const QByteArray folder = clean ? folderPath : names::normalize(folderPath);
+    return clean ? folderPath : names::normalize(folderPath);
+}
+
+// Whether `path` is `name` in `folder` (both normalized), without joining them.
+bool isEntryOf(QByteArrayView path, QByteArrayView folder, QByteArrayView name)
+{
+    const qsizetype separator = folder == "/" ? 0 : folder.size();
+    return path.size() == separator + 1 + name.size() && path.startsWith(folder) && path[separator] == '/'
+        && path.endsWith(name);
+}
+
+} // namespace
+
+HRESULT ShellNamespace::parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
+                                  IdListPtr& out) const
+{
+    out.reset();
+    return parseEntryIn(folderList, normalizedFolder(folderPath), name, m_places.volumes(), -1, out);
+}
+
+HRESULT ShellNamespace::parseEntryIn(const IdList* folderList, const QByteArray& folder, const QByteArray& name,
+                                    const VolumeLists& volumes, int folderFd, IdListPtr& out) const
+{
+    out.reset();
     if (!folderList || folder.isEmpty())
         return E_INVALIDARG;
     if (!item::isValidEntryName(name))
         return E_INVALID_NAME;
-    const QByteArray path = names::join(folder, name);
-    if (folder == m_places.desktopDir || path == m_places.home)
+    if (folder == m_places.desktopDir || isEntryOf(m_places.home, folder, name))
         return E_NOTIMPL;
-    const VolumeLists asked = volumes ? VolumeLists{} : m_places.volumes();
-    const VolumeLists& known = volumes ? *volumes : asked;
-    for (const auto* mounts : {&known.userVolumes, &known.networkMounts}) {
+    for (const auto* mounts : {&volumes.userVolumes, &volumes.networkMounts}) {
         for (const QByteArray& mount : *mounts) {
-            if (mount == path || (mount.endsWith('/') && names::normalize(mount) == path))
+            if (isEntryOf(mount, folder, name) || (mount.endsWith('/') && isEntryOf(names::normalize(mount), folder, name)))
                 return E_NOTIMPL; // a place of its own
         }
     }
     IdListBuilder builder;
     builder.appendItems(folderList);
-    if (const HRESULT hr = detail::appendEntries(builder, folder, {name}); FAILED(hr))
+    const HRESULT hr = folderFd >= 0 ? detail::appendEntryAt(builder, folderFd, name)
+                                     : detail::appendEntries(builder, folder, {name});
+    if (FAILED(hr))
         return hr;
     out = builder.take();
     return out ? S_OK : E_OUTOFMEMORY;
+}
+
+ShellNamespace::EntryBatch::EntryBatch(const ShellNamespace& ns, IdListPtr folderList, const QByteArray& folderPath)
+    : m_ns(ns)
+    , m_folderList(std::move(folderList))
+    , m_folder(normalizedFolder(folderPath))
+    , m_volumes(ns.m_places.volumes())
+{
+    if (!m_folder.isEmpty())
+        m_folderFd = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ShellNamespace::EntryBatch::~EntryBatch()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+HRESULT ShellNamespace::EntryBatch::parse(const QByteArray& name, IdListPtr& out) const
+{
+    return m_ns.parseEntryIn(m_folderList.get(), m_folder, name, m_volumes, m_folderFd, out);
 }
 
 HRESULT ShellNamespace::specialFolderLocation(int csidl, IdListPtr& out) const

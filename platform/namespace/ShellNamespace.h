@@ -61,10 +61,32 @@ public:
     // the folder once). E_NOTIMPL when the entry's list is not its folder's
     // list plus one item: the entry starts a place of its own (a volume, a
     // network mount, the home folder) or lies directly in the desktop
-    // folder; parsePath answers for such paths. `volumes`: the volume lists
-    // when the caller holds them for a batch (asked of places() otherwise).
+    // folder; parsePath answers for such paths.
     HRESULT parseEntry(const IdList* folderList, const QByteArray& folderPath, const QByteArray& name,
-                       IdListPtr& out, const VolumeLists* volumes = nullptr) const;
+                       IdListPtr& out) const;
+
+    // parseEntry for many entries of one folder (a burst of changes in it):
+    // the volume lists are asked and the folder opened for lookups once, so
+    // each entry costs one fstatat beside the folder, with no path built or
+    // walked. Gives what parseEntry gives; while the batch lives, the
+    // folder it looks in is the one that was at the path when it began.
+    class EntryBatch {
+    public:
+        EntryBatch(const ShellNamespace& ns, IdListPtr folderList, const QByteArray& folderPath);
+        ~EntryBatch();
+        EntryBatch(const EntryBatch&) = delete;
+        EntryBatch& operator=(const EntryBatch&) = delete;
+
+        const IdList* folderList() const { return m_folderList.get(); }
+        HRESULT parse(const QByteArray& name, IdListPtr& out) const;
+
+    private:
+        const ShellNamespace& m_ns;
+        IdListPtr m_folderList;
+        QByteArray m_folder; // normalized
+        VolumeLists m_volumes;
+        int m_folderFd = -1; // O_PATH; -1: looked up by path
+    };
     // The location of a special folder (CSIDL_*); E_FAIL when this system has none.
     HRESULT specialFolderLocation(int csidl, IdListPtr& out) const;
     // The file-system path an absolute list names ("/media/stick/" with a
@@ -89,6 +111,10 @@ public:
 
 private:
     explicit ShellNamespace(NamespacePlaces places);
+    // parseEntry's work for a normalized folder path; the entry is looked up
+    // beside `folderFd` when it is open, else by its path.
+    HRESULT parseEntryIn(const IdList* folderList, const QByteArray& folder, const QByteArray& name,
+                         const VolumeLists& volumes, int folderFd, IdListPtr& out) const;
 
     NamespacePlaces m_places;
     std::shared_ptr<ShellFolder> m_desktop;

@@ -152,17 +152,26 @@ TEST_F(Namespace, AnEntryParsedFromItsFolderIsTheParsedPath)
     world.tree.file(QStringLiteral("vol/sub/deeper/file.txt"));
     world.tree.folder(QStringLiteral("home/Documents/dir"));
     world.tree.symlink(QStringLiteral("vol/sub/link"), QStringLiteral("deeper"));
+    // Each entry alone, and in a batch for its folder: the same answer.
+    const auto parseEntry = [&](const QByteArray& folder, const QByteArray& name, IdListPtr& entry) {
+        const IdListPtr folderList = parse(folder);
+        const HRESULT alone = ns->parseEntry(folderList.get(), folder, name, entry);
+        const ShellNamespace::EntryBatch batch(*ns, idlist::copy(folderList.get()), folder);
+        IdListPtr batched;
+        EXPECT_EQ(batch.parse(name, batched), alone) << folder.constData() << "/" << name.constData();
+        EXPECT_TRUE(batched ? idlist::sameBytes(batched.get(), entry.get()) : !entry) << folder.constData() << "/" << name.constData();
+        return alone;
+    };
     struct Case {
         const char* folder;
         const char* name;
     } entries[] = {{"vol/sub/deeper", "file.txt"}, {"vol/sub", "deeper"}, {"vol/sub", "link"},
-                   {"home/Documents", "dir"}, {"home", "Documents"}};
+                   {"home/Documents", "dir"}, {"home", "Documents"}, {"vol//sub/./", "deeper"}};
     for (const Case& c : entries) {
         const QByteArray folder = world.bytes(QLatin1String(c.folder));
-        const IdListPtr folderList = parse(folder);
-        ASSERT_TRUE(folderList) << c.folder;
+        ASSERT_TRUE(parse(folder)) << c.folder;
         IdListPtr entry;
-        ASSERT_EQ(ns->parseEntry(folderList.get(), folder, c.name, entry), S_OK) << c.folder << "/" << c.name;
+        ASSERT_EQ(parseEntry(folder, c.name, entry), S_OK) << c.folder << "/" << c.name;
         EXPECT_TRUE(idlist::sameBytes(entry.get(), parse(folder + '/' + c.name).get())) << c.folder << "/" << c.name;
     }
 
@@ -170,16 +179,16 @@ TEST_F(Namespace, AnEntryParsedFromItsFolderIsTheParsedPath)
     // on the desktop), are parsed whole.
     IdListPtr entry;
     const QByteArray root = world.bytes();
-    EXPECT_EQ(ns->parseEntry(parse(root).get(), root, "home", entry), E_NOTIMPL);
-    EXPECT_EQ(ns->parseEntry(parse(root).get(), root, "vol", entry), E_NOTIMPL);
-    EXPECT_EQ(ns->parseEntry(parse(root).get(), root, "net", entry), E_NOTIMPL);
+    EXPECT_EQ(parseEntry(root, "home", entry), E_NOTIMPL);
+    EXPECT_EQ(parseEntry(root, "vol", entry), E_NOTIMPL);
+    EXPECT_EQ(parseEntry(root, "net", entry), E_NOTIMPL);
     const QByteArray desktopDir = world.bytes(QStringLiteral("home/Desktop"));
-    EXPECT_EQ(ns->parseEntry(parse(desktopDir).get(), desktopDir, "note.txt", entry), E_NOTIMPL);
+    EXPECT_EQ(parseEntry(desktopDir, "note.txt", entry), E_NOTIMPL);
     // A vanished entry and a name that is no file name.
     const QByteArray sub = world.bytes(QStringLiteral("vol/sub"));
-    EXPECT_EQ(ns->parseEntry(parse(sub).get(), sub, "gone.txt", entry), E_FILE_NOT_FOUND);
-    EXPECT_EQ(ns->parseEntry(parse(sub).get(), sub, "..", entry), E_INVALID_NAME);
-    EXPECT_EQ(ns->parseEntry(parse(sub).get(), sub, "a/b", entry), E_INVALID_NAME);
+    EXPECT_EQ(parseEntry(sub, "gone.txt", entry), E_FILE_NOT_FOUND);
+    EXPECT_EQ(parseEntry(sub, "..", entry), E_INVALID_NAME);
+    EXPECT_EQ(parseEntry(sub, "a/b", entry), E_INVALID_NAME);
     EXPECT_FALSE(entry);
 }
 
