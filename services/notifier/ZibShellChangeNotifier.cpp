@@ -136,9 +136,9 @@ void TZibShellChangeNotifier::ShellNotify(long RawEvent, PCItemIDList IDList1, P
                          && GetPidlItemCount(IDList1) > 0 && quint32(now - FLastTick) < RepeatWindowMs;
         if (repeat)
             return;
-        // Paths are made only for OnChange: in a burst of thousands of
-        // changes they would be made for nobody otherwise.
-        if (OnChange) {
+        // Paths are made only for an OnChange that reads them: in a burst of
+        // thousands of changes they would be made for nobody otherwise.
+        if (OnChange && FPathsWanted) {
             path1 = PidlToPath(IDList1);
             path2 = PidlToPath(IDList2);
         }

@@ -50,8 +50,14 @@ public:
     unsigned long RegistrationNumber() const { return FNotifyHandle; }
     long RegisteredMask() const { return FRegisteredMask; }
 
+    // Whether OnChange gets the changed objects' paths (true) or empty
+    // texts: a handler that reads none spares a path for every change of a
+    // burst.
+    bool PathsWanted() const { return FPathsWanted; }
+    void SetPathsWanted(bool Value) { FPathsWanted = Value; }
+
     // Hands OnChange to the main thread, to run after the current event.
-    // The paths are made only while OnChange is set.
+    // The paths are made only while OnChange is set and they are wanted.
     virtual void DoChange(TZibShellChangeNotifier* Sender, TNotificationEvent Event, const QString& Path1,
                           const QString& Path2);
 
@@ -83,4 +89,5 @@ private:
     quint32 FLastTick = 0;
     long FRegisteredMask = 0;
     bool FDisabledByFailure = false; // Enabled went False because a registration failed
+    bool FPathsWanted = true;
 };

@@ -72,6 +72,7 @@ TZibShellList::TZibShellList(QWidget* parent)
     FNotifier->OnChange = [this](TZibShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) {
         NotifierChange();
     };
+    FNotifier->SetPathsWanted(false); // any change re-reads the folder; where it was does not matter
     FNotifier->SetRecursive(false);
 
     connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);

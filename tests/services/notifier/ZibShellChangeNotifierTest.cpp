@@ -170,6 +170,12 @@ TEST_F(Notifier, ChangesHandedOverInOneEventArriveAfterItInOrderEachWithItsHandl
     QCoreApplication::processEvents();
     EXPECT_EQ(got.size(), 2u);
     EXPECT_EQ(later.size(), 1u);
+    // A handler that reads no paths is handed none.
+    notifier->SetPathsWanted(false);
+    notifier->ShellNotify(SHCNE_CREATE, b.get(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_TRUE(later[1].isEmpty());
     notifier->OnChange = first;
 }
 
