@@ -87,6 +87,7 @@ public:
         VolumeLists m_volumes;
         int m_folderFd = -1; // O_PATH; -1: looked up by path
     };
+
     // The location of a special folder (CSIDL_*); E_FAIL when this system has none.
     HRESULT specialFolderLocation(int csidl, IdListPtr& out) const;
     // The file-system path an absolute list names ("/media/stick/" with a

@@ -27,8 +27,9 @@ constexpr int kMaxIfdEntries = 1000;
 
 // A photo and its thumbnail count as one shape within this share.
 constexpr double kAspectTolerance = 0.03;
-// Bands at most this bright (the mean of the brightest channel, 0–255) are padding.
+// Band pixels at most this bright (their brightest channel, 0–255) are padding.
 constexpr int kPaddingBrightness = 32;
+// How far into a band compression smears the picture's colours.
 constexpr int kSmearPixels = 2;
 
 int byteAt(QByteArrayView data, qsizetype at)
@@ -122,8 +123,6 @@ public:
             return u32(valueAt);
         return std::nullopt;
     }
-
-    QByteArrayView bytes() const { return m_tiff; }
 
 private:
     QByteArrayView m_tiff;
