@@ -22,7 +22,9 @@ QImage shrunkInto(QImage image, QSize box)
     const QSize target = fitInside(image.size(), box);
     if (target == image.size())
         return image;
-    return image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The target keeps the aspect already; fitting it again would round a
+    // pixel off (160 x 107 into 128 x 85 gives 127 x 85).
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The MIME type of a format QImageReader names, for the cache's Thumb::Mime;

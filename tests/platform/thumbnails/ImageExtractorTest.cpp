@@ -193,17 +193,18 @@ TEST_F(Thumbnails, ACamerasEmbeddedThumbnailIsShownWhenItShowsThePhotoBigEnough)
         QSize asked;
         QSize got;
         QColor colour;
+        QSize cached; // the cache entry written (normal up to 128, large up to 256)
     } cases[] = {
-        {"padded 4:3 of a 3:2 photo", exifjpeg::withExifThumbnail(jpeg, padded), {100, 100}, {100, 66}, Qt::green},
+        {"padded 4:3 of a 3:2 photo", exifjpeg::withExifThumbnail(jpeg, padded), {100, 100}, {100, 66}, Qt::green, {128, 85}},
         {"same shape", exifjpeg::withExifThumbnail(jpeg, exifjpeg::jpegOf(filled({192, 128}, Qt::green))), {128, 128},
-         {128, 85}, Qt::green},
+         {128, 85}, Qt::green, {128, 85}},
         {"turned a quarter (orientation 6)", exifjpeg::withExifThumbnail(jpeg, padded, {.orientation = 6}), {100, 100},
-         {66, 100}, Qt::green},
+         {66, 100}, Qt::green, {85, 128}},
         {"another shape, no bands: cropped later", exifjpeg::withExifThumbnail(jpeg, exifjpeg::jpegOf(filled({160, 120}, Qt::green))),
-         {100, 100}, {100, 66}, Qt::red},
-        {"bands that are not dark", exifjpeg::withExifThumbnail(jpeg, greyBands), {100, 100}, {100, 66}, Qt::red},
-        {"too small for the size asked", exifjpeg::withExifThumbnail(jpeg, padded), {200, 200}, {200, 133}, Qt::red},
-        {"not a JPEG thumbnail", exifjpeg::withExifThumbnail(jpeg, QByteArray(400, 'x')), {100, 100}, {100, 66}, Qt::red},
+         {100, 100}, {100, 66}, Qt::red, {128, 85}},
+        {"bands that are not dark", exifjpeg::withExifThumbnail(jpeg, greyBands), {100, 100}, {100, 66}, Qt::red, {128, 85}},
+        {"too small for the size asked", exifjpeg::withExifThumbnail(jpeg, padded), {200, 200}, {200, 133}, Qt::red, {256, 170}},
+        {"not a JPEG thumbnail", exifjpeg::withExifThumbnail(jpeg, QByteArray(400, 'x')), {100, 100}, {100, 66}, Qt::red, {128, 85}},
     };
     for (const auto& c : cases) {
         QDir(tree.path(QStringLiteral("cache"))).removeRecursively();
@@ -218,6 +219,12 @@ TEST_F(Thumbnails, ACamerasEmbeddedThumbnailIsShownWhenItShowsThePhotoBigEnough)
             EXPECT_TRUE(std::abs(seen.red() - c.colour.red()) < 40 && std::abs(seen.green() - c.colour.green()) < 40)
                 << c.name << " at " << at.x() << "," << at.y() << ": " << seen.name().toStdString();
         }
+        // The entry is the photo fitted into its size class, to the pixel.
+        const QByteArray uri = thumbnails::fileUri(QFile::encodeName(tree.path(QStringLiteral("photo.jpg"))));
+        const QString entry = tree.path(QStringLiteral("cache/thumbnails/%1/%2.png")
+                                            .arg(QLatin1String(c.cached.width() > 128 || c.cached.height() > 128 ? "large" : "normal"),
+                                                 QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())));
+        EXPECT_EQ(QImage(entry).size(), c.cached) << c.name;
     }
 }
 
