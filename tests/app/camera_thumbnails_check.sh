@@ -6,6 +6,7 @@
 # and from the window (the colours on the screen).
 #   ZAVEL_CAMERA_PHOTOS=zavel-test-camera-photos under_xvfb.sh camera_thumbnails_check.sh EXPLORER WORK-DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/explorer_window.sh"
 explorer="$1"
 work="$2"
 make_photos="${ZAVEL_CAMERA_PHOTOS:?the photo maker zavel-test-camera-photos}"
@@ -25,15 +26,7 @@ xdpyinfo >/dev/null 2>&1 || { echo "no X server: run under under_xvfb.sh" >&2; e
 log="$work/explorer.log"
 QT_QPA_PLATFORM=xcb ZAVEL_AUTO_DISMISS_DIALOGS=1 "$explorer" --config "$work/config.ini" >"$log" 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name "Zavel Explorer - Фото" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no explorer window"; cat "$log"; exit 1; }
-xdotool windowmove "$window" 0 0 windowsize "$window" 790 600
-sleep 1.5
+explorer_window "Zavel Explorer - Фото" "$pid" >/dev/null || { echo "no explorer window"; cat "$log"; exit 1; }
 
 # The thumbnail button in a window of 790 x 600 at the screen's corner.
 xdotool mousemove 118 34 sleep 0.2 click 1

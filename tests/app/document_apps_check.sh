@@ -9,6 +9,7 @@
 #                 visitor is told why.
 #   under_xvfb.sh document_apps_check.sh EXPLORER WORK-DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/explorer_window.sh"
 explorer="$1"
 work="$2"
 rm -rf "$work"; mkdir -p "$work/root" "$work/data/applications" "$work/config"
@@ -35,16 +36,10 @@ check() {
   QT_QPA_PLATFORM=xcb ZAVEL_AUTO_DISMISS_DIALOGS=1 "$explorer" --config "$work/$name.ini" \
     >"$work/$name.out" 2>"$work/$name.err" &
   explorer_pid=$!
-  local window=""
-  for _ in $(seq 600); do
-    window=$(xdotool search --name "Zavel Explorer - $name\$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$explorer_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$window" ]; then fail "$name" "no window appeared"; return; fi
-  xdotool windowmove "$window" 0 0 windowsize "$window" 790 860
-  sleep 1.5
+  if ! explorer_window "Zavel Explorer - $name\$" "$explorer_pid" 790 860 >/dev/null; then
+    fail "$name" "no window appeared"
+    return
+  fi
   # The list's first icon: the only item, notes.txt.
   xdotool mousemove 271 75 sleep 0.3 click --repeat 2 --delay 100 1
   local result=""

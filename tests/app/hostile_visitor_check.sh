@@ -9,6 +9,7 @@
 # (ZAVEL_AUTO_DISMISS_DIALOGS=1 prints each message and dismisses it).
 #   under_xvfb.sh hostile_visitor_check.sh EXPLORER WORK-DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/explorer_window.sh"
 explorer="$1"
 work="$2"
 rm -rf "$work"
@@ -48,15 +49,7 @@ log="$work/explorer.log"
 : >"$log"
 QT_QPA_PLATFORM=xcb ZAVEL_AUTO_DISMISS_DIALOGS=1 "$explorer" --config "$work/config.ini" >>"$log" 2>&1 &
 pids+=($!)
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name "Zavel Explorer - Враждебный" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no explorer window"; cat "$log"; exit 1; }
-xdotool windowmove "$window" 0 0 windowsize "$window" 790 600
-sleep 1.5
+explorer_window "Zavel Explorer - Враждебный" "${pids[-1]}" >/dev/null || { echo "no explorer window"; cat "$log"; exit 1; }
 
 # Places in the window of 790 x 600 at the screen's corner.
 list_background="600 400"
