@@ -164,14 +164,21 @@ void TZibShellChangeNotifier::DoChange(TZibShellChangeNotifier* Sender, TNotific
     // order; queued on the notifier itself, so Qt drops the call if the
     // notifier (and with it the view that owns it) is destroyed first.
     FQueuedChanges.push_back({OnChange, Sender, Event, Path1, Path2});
-    if (FQueuedChanges.size() == 1)
+    if (!FDeliveryQueued) {
+        FDeliveryQueued = true;
         QMetaObject::invokeMethod(this, &TZibShellChangeNotifier::DeliverQueuedChanges, Qt::QueuedConnection);
+    }
 }
 
 void TZibShellChangeNotifier::DeliverQueuedChanges()
 {
-    std::vector<TQueuedChange> changes;
-    changes.swap(FQueuedChanges);
-    for (const TQueuedChange& change : changes)
+    FDeliveryQueued = false;
+    // Taken from the front one at a time: a handler that runs the event loop
+    // (a message box) lets a delivery from inside it go on with the changes
+    // still waiting here, so none overtakes an older one.
+    while (!FQueuedChanges.empty()) {
+        const TQueuedChange change = std::move(FQueuedChanges.front());
+        FQueuedChanges.pop_front();
         change.Handler(change.Sender, change.Event, change.Path1, change.Path2); // the handler of its time
+    }
 }

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 // Registers for changes of one folder (optionally with everything below
 // it) and a chosen set of kinds, drops quick repeats, and hands each change
@@ -78,7 +78,8 @@ private:
     };
     void DeliverQueuedChanges();
 
-    std::vector<TQueuedChange> FQueuedChanges; // handed over, waiting for their one queued call
+    std::deque<TQueuedChange> FQueuedChanges; // handed over, waiting for their queued call
+    bool FDeliveryQueued = false;
     TNotificationEvents FEventFilter = DefaultEventFilter;
     QString FDirectory;
     bool FEnabled = false;

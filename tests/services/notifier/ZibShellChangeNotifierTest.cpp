@@ -179,6 +179,25 @@ TEST_F(Notifier, ChangesHandedOverInOneEventArriveAfterItInOrderEachWithItsHandl
     notifier->OnChange = first;
 }
 
+TEST_F(Notifier, AHandlerThatRunsTheEventLoopSeesNoChangeOvertakeAnOlderOne)
+{
+    const auto a = list(QStringLiteral("home/Documents/report.txt"));
+    const auto b = list(QStringLiteral("home/Documents"));
+    const auto c = list(QStringLiteral("home"));
+    std::vector<TNotificationEvent> order;
+    notifier->OnChange = [&](TZibShellChangeNotifier*, TNotificationEvent e, const QString&, const QString&) {
+        order.push_back(e);
+        if (order.size() == 1) { // a message box over the first change, while a third one comes
+            notifier->ShellNotify(SHCNE_MKDIR, c.get(), nullptr);
+            QCoreApplication::processEvents();
+        }
+    };
+    notifier->ShellNotify(SHCNE_CREATE, a.get(), nullptr);
+    notifier->ShellNotify(SHCNE_UPDATEDIR, b.get(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<TNotificationEvent>{neFileCreate, neFolderUpdate, neFolderCreate}));
+}
+
 TEST_F(Notifier, PendingOnChangeNeverReachesADestroyedNotifier)
 {
     bool called = false;
