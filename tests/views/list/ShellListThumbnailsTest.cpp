@@ -261,8 +261,10 @@ TEST_F(ShellListThumbnails, ResultsOfAnEarlierPopulationOfTheSameFolderAreDiscar
         return secondPopulation ? QImage() : image;
     };
     list->ThumbnailPool().SetExtractor(extractor.Function());
+    // More items than run at once, however many cores the machine has.
+    const int itemCount = list->ThumbnailPool().MaxRunning() + 4;
     QStringList files;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < itemCount; ++i)
         files.append(QStringLiteral("f%1.png").arg(i));
     list->SetPath(makeFolder(QStringLiteral("home/same"), files));
     list->SetThumbnails(true);
@@ -274,7 +276,7 @@ TEST_F(ShellListThumbnails, ResultsOfAnEarlierPopulationOfTheSameFolderAreDiscar
     draw();
     extractor.Open();
     ASSERT_TRUE(settle());
-    ASSERT_EQ(list->largeImages()->count(), 12);
+    ASSERT_EQ(list->largeImages()->count(), itemCount);
     for (int i = 0; i < list->largeImages()->count(); ++i)
         EXPECT_TRUE(isPlaceholder(list->largeImages()->pixmap(i).toImage())) << "image " << i;
 }
