@@ -8,6 +8,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/launch/DocumentApps.h"
+#include "platform/paths/RootHandle.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellGlobals.h"
 #include "views/list/ZibShellList.h"
@@ -262,10 +263,15 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
         // Pastes and drops take nothing from outside the root (see RootEdge),
         // and nothing runs while another folder stands in its place.
         const QByteArray rootBytes = QFile::encodeName(rootPath);
-        const platform::RootPin pin = platform::RootPin::take(rootBytes);
+        // The folder is held open first and pinned as held, so every later
+        // access reaches the very folder the pin watches.
+        const std::shared_ptr<const platform::RootHandle> handle = platform::RootHandle::open(rootBytes);
+        const platform::RootPin pin = handle ? platform::RootPin::of(*handle) : platform::RootPin::take(rootBytes);
         if (ShellEngine* engine = ShellEngine::current()) {
             engine->verbEnvironment().allowedRoot = platform::filenames::resolvedPath(rootBytes);
             engine->verbEnvironment().rootPin = pin;
+            engine->verbEnvironment().rootHandle = handle;
+            engine->shellNamespace()->setRootHandle(handle);
         }
         m_rootGuard = new RootGuard(pin, this);
         connect(m_rootGuard, &RootGuard::lost, this, [this] { ShowRootLost(true); });

@@ -232,6 +232,7 @@ unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
     }
     request.sources = sources;
     request.allowedRoot = m_environment.allowedRoot;
+    request.rootHandle = m_environment.rootHandle;
     if (sources.isEmpty())
         return DROPEFFECT_NONE;
     DialogRunOptions options;

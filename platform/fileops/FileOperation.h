@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class RootHandle;
+
 enum class FileOperationKind {
     Copy,         // sources into destination
     Move,         // sources into destination
@@ -34,6 +36,9 @@ struct FileOperationRequest {
     // shortcut with a relative text that would lead outside it from its
     // new place is written to lead where it led before, by its absolute path.
     QByteArray allowedRoot;
+    // The root folder held open; set: every path is reached beneath it, and
+    // outside it only the Trash folders (BeneathRootFileSystem).
+    std::shared_ptr<const RootHandle> rootHandle;
 };
 
 enum class FileOperationOutcome {

@@ -7,6 +7,7 @@
 #include "platform/fileops/FileOperationEngineSteps.h"
 #include "platform/fileops/FileSystem.h"
 #include "platform/fileops/ProgressText.h"
+#include "platform/paths/RootHandle.h"
 
 #include <QRandomGenerator>
 
@@ -36,6 +37,7 @@ QString describeError(int error)
     case EBUSY: return QStringLiteral("объект занят");
     case ELOOP: return QStringLiteral("слишком много уровней символических ссылок");
     case EXDEV: return QStringLiteral("объекты на разных файловых системах");
+    case kLeadsOutsideRoot: return leadsOutsideRootReason();
     default: return QString::fromLocal8Bit(std::strerror(error));
     }
 }

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class RootHandle;
+
 // The administrator's root folder as it was found when the program
 // started: its path and the identity (device and inode) of the folder
 // there. The pin holds while the path still leads to that same folder.
@@ -22,6 +24,9 @@ public:
     // Pins the folder found at `path` now (a link to a folder is followed).
     // Nothing there: a pin that never holds.
     static RootPin take(const QByteArray& path);
+    // Pins the folder `root` holds, under the path it was opened by, so the
+    // pin and the handle name one folder whatever happened in between.
+    static RootPin of(const RootHandle& root);
 
     bool isSet() const { return !m_path.isEmpty(); }
     // The path as the administrator gave it.

@@ -37,10 +37,26 @@ bool isWritable(const QByteArray& path)
     return ::access(path.constData(), W_OK) == 0;
 }
 
-// Whether the directory holds at least one real sub-directory.
-bool hasSubDirectory(const QByteArray& path)
+// The folder at `path` opened for reading its entries (beneath the root
+// when it lies below it); null with errno set when it cannot be.
+DirPtr openListing(const ShellNamespace& ns, const QByteArray& path)
 {
-    DirPtr dir(::opendir(path.constData()));
+    const int fd = ns.openFolder(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return DirPtr(dir);
+}
+
+// Whether the directory holds at least one real sub-directory.
+bool hasSubDirectory(const ShellNamespace& ns, const QByteArray& path)
+{
+    DirPtr dir(openListing(ns, path));
     if (!dir)
         return false;
     while (const dirent* e = ::readdir(dir.get())) {
@@ -311,7 +327,7 @@ HRESULT NamespaceFolder::enumObjects(SHCONTF flags, std::unique_ptr<IdEnumerator
             items.push_back(item::encode(ItemKind::Trash));
         }
         const QByteArray parent = entryParent();
-        DirPtr dir(parent.isEmpty() ? nullptr : ::opendir(parent.constData()));
+        DirPtr dir(parent.isEmpty() ? nullptr : openListing(*m_ns, parent));
         out = std::make_unique<DirectoryEnumerator>(shared_from_this(), std::move(dir), flags, std::move(items));
         return S_OK;
     }
@@ -333,7 +349,7 @@ HRESULT NamespaceFolder::enumObjects(SHCONTF flags, std::unique_ptr<IdEnumerator
         break;
     }
     case FolderKind::FileSystem: {
-        DirPtr dir(::opendir(m_path.constData()));
+        DirPtr dir(openListing(*m_ns, m_path));
         if (!dir)
             return errnoResult(errno);
         m_ns->folderEnumerated(m_path);
@@ -484,7 +500,7 @@ SFGAOF NamespaceFolder::itemAttributes(const ItemView& v, SFGAOF mask) const
                 else if (v.isDirectory() && !v.isLink())
                     a |= SFGAO_DROPTARGET; // a shortcut offers no drop target
             }
-            if ((mask & SFGAO_HASSUBFOLDER) && v.isDirectory() && !v.isLink() && hasSubDirectory(path))
+            if ((mask & SFGAO_HASSUBFOLDER) && v.isDirectory() && !v.isLink() && hasSubDirectory(*m_ns, path))
                 a |= SFGAO_HASSUBFOLDER;
         }
         return a;

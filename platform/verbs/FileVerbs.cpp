@@ -140,6 +140,7 @@ HRESULT FileVerbs::perform(FileOperationKind kind, const QList<QByteArray>& sour
     request.sources = sources;
     request.destination = destination;
     request.allowedRoot = m_environment.allowedRoot;
+    request.rootHandle = m_environment.rootHandle;
     DialogRunOptions options;
     options.changes = m_environment.changes;
     options.fileSystem = m_environment.fileSystem;

@@ -16,6 +16,7 @@
 namespace platform {
 
 class FileSystem;
+class RootHandle;
 
 // What an object of a verb is, as the verbs need to know it.
 struct VerbObject {
@@ -53,6 +54,9 @@ struct VerbEnvironment {
     // not that one (renamed, removed, unmounted, swapped for a link), no
     // verb runs and no drop is taken.
     RootPin rootPin;
+    // The root folder held open since it was pinned: the file operations
+    // reach every path beneath it (null without a root).
+    std::shared_ptr<const RootHandle> rootHandle;
 
     // The applications documents may open with (DocumentApps= of the
     // configuration); by default any, the desktop's default for each type.

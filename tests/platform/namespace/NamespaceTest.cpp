@@ -2,6 +2,7 @@
 // attributes, names, shortcuts, hidden objects and renaming.
 #include "platform/namespace/ItemData.h"
 #include "platform/namespace/ShellNamespace.h"
+#include "platform/paths/RootHandle.h"
 #include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/Unprivileged.h"
 
@@ -522,6 +523,31 @@ TEST(NamespaceStart, WithoutAnAbsoluteHomeThereIsNoNamespace)
     NamespacePlaces places;
     places.home = "relative/home";
     EXPECT_FALSE(ShellNamespace::create(places));
+}
+
+} // namespace
+
+namespace {
+
+// A folder below the root swapped for a link to a folder outside after it
+// was bound: listing it shows nothing of the outside folder.
+TEST_F(Namespace, AFolderBelowTheRootSwappedForALinkListsNothingOutside)
+{
+    world.tree.file(QStringLiteral("home/club/sub/inside.txt"), "i");
+    world.tree.file(QStringLiteral("home/outside/secret.txt"), "s");
+    const QByteArray club = world.bytes(QStringLiteral("home/club"));
+    ns->setRootHandle(platform::RootHandle::open(club));
+    const std::shared_ptr<ShellFolder> sub = bind(parse(club + "/sub").get());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(names(*sub), QStringList{QStringLiteral("inside.txt")});
+
+    ASSERT_EQ(::rename((club + "/sub").constData(), (club + "/sub-away").constData()), 0);
+    ASSERT_EQ(::symlink(world.bytes(QStringLiteral("home/outside")).constData(), (club + "/sub").constData()), 0);
+    EXPECT_EQ(names(*sub), QStringList()) << "the outside folder was listed";
+
+    // Without a root the same folder is read by its path, as always.
+    ns->setRootHandle(nullptr);
+    EXPECT_EQ(names(*sub), QStringList{QStringLiteral("secret.txt")});
 }
 
 } // namespace
