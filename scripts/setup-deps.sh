@@ -8,6 +8,8 @@ set -euo pipefail
 # window manager's close button does; libxtst-dev lets the real-input tests
 # move the pointer and press buttons and keys through the X server (XTest);
 # xclip lets a test play another program that owns the clipboard.
+# python3-pyatspi, at-spi2-core and dbus-daemon let the real-window tests find
+# items and buttons as a screen reader does (AT-SPI on a session bus of their own).
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 packages=(
@@ -17,6 +19,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
+  python3-pyatspi at-spi2-core dbus-daemon
   dpkg-dev lintian appstream
 )
 
