@@ -1,5 +1,6 @@
 #include "platform/namespace/NamespaceFolder.h"
 #include "platform/paths/BytePath.h"
+#include "platform/paths/UniqueFd.h"
 
 #include "platform/namespace/FileNames.h"
 #include "platform/namespace/ShellNamespace.h"
@@ -612,17 +613,23 @@ HRESULT NamespaceFolder::setNameOf(const IdList* list, const QString& name, SHGD
     QByteArray newName;
     if (const HRESULT hr = names::checkNewName(name, parent, &newName); FAILED(hr))
         return hr;
-    const QByteArray from = names::join(parent, v.payload);
-    const QByteArray to = names::join(parent, newName);
-    if (from != to) {
+    if (v.payload != QByteArrayView(newName)) {
+        // The folder is opened once (beneath the root when it lies below
+        // it) and both names are taken inside it: a folder swapped for a
+        // link meanwhile renames nothing where the link leads.
+        const int folderFd = m_ns->openFolder(parent, O_PATH);
+        if (folderFd < 0)
+            return errnoResult(errno);
+        const UniqueFd folder(folderFd);
+        const QByteArray from(v.payload.data(), v.payload.size());
         // Never replace an existing object: that would lose it.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(folderFd, from.constData(), folderFd, newName.constData(), RENAME_NOREPLACE) != 0) {
             if (errno != EINVAL)
                 return errnoResult(errno);
             struct stat st {};
-            if (::lstat(to.constData(), &st) == 0)
+            if (::fstatat(folderFd, newName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 return E_ALREADY_EXISTS;
-            if (::rename(from.constData(), to.constData()) != 0)
+            if (::renameat(folderFd, from.constData(), folderFd, newName.constData()) != 0)
                 return errnoResult(errno);
         }
     }

@@ -7,8 +7,10 @@
 #include "platform/core/PopupMenu.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/fileops/FileNames.h"
+#include "platform/paths/UniqueFd.h"
 #include "platform/verbs/RootEdge.h"
 #include "shell/PathHelpers.h"
+#include "shell/ShellGlobals.h"
 #include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
 #include "views/common/ControlScopes.h"
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using platform::ListItem;
@@ -178,7 +181,10 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
     if (!TShellScout::VerbEnvironmentFor(this).rootPin.holds())
         return false; // another folder may stand at the root's path now
     const QByteArray target = QFile::encodeName(folder) + bytes;
-    const bool ok = ::mkdir(target.constData(), 0777) == 0;
+    // Made inside the folder opened beneath the root, never where a link
+    // put in its place meanwhile leads.
+    const platform::UniqueFd place(ShellSpace() ? ShellSpace()->openFolder(QFile::encodeName(folder), O_PATH) : -1);
+    const bool ok = place && ::mkdirat(place.get(), bytes.constData(), 0777) == 0;
     SHChangeNotifyRawPaths(platform::SHCNE_MKDIR, target);
     if (!EditAfter)
         return ok;

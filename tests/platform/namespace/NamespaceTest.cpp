@@ -544,6 +544,15 @@ TEST_F(Namespace, AFolderBelowTheRootSwappedForALinkListsNothingOutside)
     ASSERT_EQ(::rename((club + "/sub").constData(), (club + "/sub-away").constData()), 0);
     ASSERT_EQ(::symlink(world.bytes(QStringLiteral("home/outside")).constData(), (club + "/sub").constData()), 0);
     EXPECT_EQ(names(*sub), QStringList()) << "the outside folder was listed";
+    // A rename asked of the folder as it was renames nothing outside.
+    world.tree.file(QStringLiteral("home/outside/inside.txt"), "o");
+    platform::IdListBuilder builder;
+    builder.append(platform::item::encode(platform::item::ItemKind::Entry, 0, "inside.txt"));
+    const IdListPtr item = builder.take();
+    EXPECT_TRUE(FAILED(sub->setNameOf(item.get(), QStringLiteral("renamed.txt"), SHGDN_NORMAL, nullptr)));
+    EXPECT_TRUE(QFile::exists(world.tree.path(QStringLiteral("home/outside/inside.txt"))));
+    EXPECT_FALSE(QFile::exists(world.tree.path(QStringLiteral("home/outside/renamed.txt"))));
+    ASSERT_TRUE(QFile::remove(world.tree.path(QStringLiteral("home/outside/inside.txt"))));
 
     // Without a root the same folder is read by its path, as always.
     ns->setRootHandle(nullptr);
