@@ -8,6 +8,7 @@
 #include "platform/fileops/FileSystem.h"
 #include "platform/fileops/ProgressText.h"
 #include "platform/paths/RootHandle.h"
+#include "platform/volumes/MountTable.h"
 
 #include <QRandomGenerator>
 
@@ -151,9 +152,19 @@ bool FileOperationEngine::checkFreeSpace(qint64 bytesNeeded, int entriesNeeded)
             return true; // unknown: let the writes tell
         if (quint64(bytesNeeded) <= freeBytes && quint64(entriesNeeded) <= freeInodes)
             return true;
-        const QString message = QStringLiteral("Недостаточно места в %1: нужно %2, свободно %3.")
-                                    .arg(quoted(m_request.destination), progresstext::size(bytesNeeded),
-                                         progresstext::size(qint64(freeBytes)));
+        // Where it does not fit: the volume a stick or a drive is mounted
+        // as, else the destination folder.
+        QString where = QStringLiteral("в %1").arg(quoted(m_request.destination));
+        const MountTable mounts = MountTable::read();
+        if (const MountEntry* mount = mounts.mountOf(m_request.destination); mount && mount->mountPoint != "/")
+            where = QStringLiteral("на %1").arg(quoted(mount->mountPoint));
+        // Files that cannot all be made for want of inodes are counted as
+        // files, not bytes: the bytes may well fit.
+        const QString message = quint64(entriesNeeded) > freeInodes
+            ? QStringLiteral("Недостаточно места %1: можно записать ещё %2, а нужно %3.")
+                  .arg(where, progresstext::objects(qint64(freeInodes)), progresstext::objects(entriesNeeded))
+            : QStringLiteral("Недостаточно места %1: нужно %2, свободно %3.")
+                  .arg(where, progresstext::size(bytesNeeded), progresstext::size(qint64(freeBytes)));
         bool retry = false;
         report(m_request.destination, message, true, false, &retry);
         if (!retry) {

@@ -20,6 +20,16 @@ QString size(qint64 bytes)
     return QStringLiteral("%1 %2").arg(russian.toString(value, 'f', value < 10 ? 1 : 0), QString::fromUtf8(units[unit]));
 }
 
+QString objects(qint64 count)
+{
+    const qint64 tens = count % 100;
+    const qint64 ones = count % 10;
+    const char* noun = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? "объектов"
+        : ones == 1                                                          ? "объект"
+                                                                             : "объекта";
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::Russian).toString(count), QString::fromUtf8(noun));
+}
+
 QString speed(double bytesPerSecond)
 {
     return QStringLiteral("%1/с").arg(size(qint64(bytesPerSecond)));

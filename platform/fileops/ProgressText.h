@@ -11,6 +11,7 @@ namespace platform {
 namespace progresstext {
 
 QString size(qint64 bytes);                 // "512 байт", "1,5 МБ"
+QString objects(qint64 count);              // "1 объект", "3 объекта", "5 000 объектов"
 QString speed(double bytesPerSecond);       // "12,3 МБ/с"
 QString timeLeft(qint64 seconds);           // "осталось 2 мин 05 с"
 QString operationTitle(FileOperationKind kind);   // "Копирование", …
