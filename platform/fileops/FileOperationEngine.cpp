@@ -7,6 +7,7 @@
 #include "platform/fileops/FileOperationEngineSteps.h"
 #include "platform/fileops/FileSystem.h"
 #include "platform/fileops/ProgressText.h"
+#include "platform/paths/PartialNames.h"
 #include "platform/paths/RootHandle.h"
 #include "platform/volumes/MountTable.h"
 
@@ -307,7 +308,7 @@ QString FileOperationEngine::verbFor(const QByteArray& path) const
 QByteArray FileOperationEngine::temporaryPath(const QByteArray& folder)
 {
     const quint64 random = QRandomGenerator::system()->generate64();
-    return join(folder, ".zavel-" + QByteArray::number(random, 16) + ".part");
+    return join(folder, partialname::make(random));
 }
 
 bool FileOperationEngine::isInPlace(const QByteArray& source, const QByteArray& destFolder)

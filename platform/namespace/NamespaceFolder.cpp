@@ -1,5 +1,6 @@
 #include "platform/namespace/NamespaceFolder.h"
 #include "platform/paths/BytePath.h"
+#include "platform/paths/PartialNames.h"
 #include "platform/paths/UniqueFd.h"
 
 #include "platform/namespace/FileNames.h"
@@ -166,6 +167,8 @@ public:
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            if (name[0] == '.' && partialname::isPartial(QByteArrayView(name)))
+                continue; // a copy still being made: not an object yet
             std::uint8_t flags = 0;
             switch (e->d_type) {
             case DT_DIR: flags = item::Directory; break;

@@ -560,3 +560,21 @@ TEST_F(Namespace, AFolderBelowTheRootSwappedForALinkListsNothingOutside)
 }
 
 } // namespace
+
+namespace {
+
+// A copy still being made is no object of its folder, hidden objects shown
+// or not; names that only look alike are listed.
+TEST_F(Namespace, CopiesStillBeingMadeAreNotListed)
+{
+    for (const char* name : {".zavel-1f3a.part", ".zavel-notes", ".zavel-12.part2", "zavel-1f.part", ".zavel-.part"})
+        world.tree.file(QStringLiteral("home/busy/") + QString::fromLatin1(name), "x");
+    const std::shared_ptr<ShellFolder> busy = bind(parse(world.bytes(QStringLiteral("home/busy"))).get());
+    ASSERT_TRUE(busy);
+    QStringList shown = names(*busy);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral(".zavel-.part"), QStringLiteral(".zavel-12.part2"),
+                                  QStringLiteral(".zavel-notes"), QStringLiteral("zavel-1f.part")}));
+}
+
+} // namespace
