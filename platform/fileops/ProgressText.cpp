@@ -1,6 +1,9 @@
 #include "platform/fileops/ProgressText.h"
 
+#include "platform/fileops/FileNames.h"
+
 #include <QLocale>
+#include <QStringList>
 
 namespace platform {
 namespace progresstext {
@@ -28,6 +31,24 @@ QString objects(qint64 count)
         : ones == 1                                                          ? "объект"
                                                                              : "объекта";
     return QStringLiteral("%1 %2").arg(QLocale(QLocale::Russian).toString(count), QString::fromUtf8(noun));
+}
+
+QString place(const QByteArray& path, const QList<QByteArray>& roots)
+{
+    const QByteArray plain = filenames::withoutTrailingSlash(path);
+    for (const QByteArray& root : roots) {
+        const QByteArray folder = filenames::withoutTrailingSlash(root);
+        if (folder.isEmpty() || !filenames::isSameOrInside(plain, folder))
+            continue;
+        QStringList names{filenames::displayName(filenames::baseName(folder))};
+        if (plain.size() > folder.size()) {
+            for (const QByteArray& name : plain.mid(folder == "/" ? 1 : folder.size() + 1).split('/'))
+                names.append(filenames::displayName(name));
+        }
+        names.removeAll(QString());
+        return names.join(QStringLiteral(" › "));
+    }
+    return filenames::displayName(plain);
 }
 
 QString speed(double bytesPerSecond)
