@@ -3,8 +3,8 @@
 # Runs as root, or through sudo when started by another user. Installs only what is missing.
 set -euo pipefail
 
-# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian and appstream build and
-# check the Debian package; libx11-dev lets a test close a window the way a
+# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian, appstream and
+# desktop-file-utils build and check the Debian package; libx11-dev lets a test close a window the way a
 # window manager's close button does; libxtst-dev lets the real-input tests
 # move the pointer and press buttons and keys through the X server (XTest);
 # xclip lets a test play another program that owns the clipboard.
@@ -20,7 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
   python3-pyatspi at-spi2-core dbus-daemon
-  dpkg-dev lintian appstream
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()
