@@ -268,6 +268,8 @@ protected:
     void LoadItemInfo(platform::ListItem& Item);
     void CreateColumns();
     void SaveColumnWidths();
+    // A width the engine gives (in its 6-pixel characters) as wide as the view's font needs.
+    int WidthInFont(int EngineWidth) const;
     void RefreshTimerTick();
     void NotifierChange();
     // After an operation of the list's own: the change registry brings its
