@@ -1,6 +1,7 @@
 #include "platform/thumbnails/ThumbnailCache.h"
 
 #include "platform/thumbnails/PictureFile.h"
+#include "platform/thumbnails/PngText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -163,20 +164,23 @@ bool storeThumbnail(const QByteArray& absolutePath, const SourceFacts& source, c
         || isInsideCache(absolutePath))
         return false;
 
-    QImage entry = thumbnail;
-    entry.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(fileUri(absolutePath)));
-    entry.setText(QStringLiteral("Thumb::MTime"), QString::number(source.modifiedSeconds));
-    entry.setText(QStringLiteral("Thumb::Size"), QString::number(source.size));
-    if (!source.mimeType.isEmpty())
-        entry.setText(QStringLiteral("Thumb::Mime"), QString::fromLatin1(source.mimeType));
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(entry))
+        if (!writer.write(thumbnail))
             return false;
     }
+    // The standard's keys, and only those, as plain tEXt chunks.
+    QList<QPair<QByteArray, QByteArray>> texts{{"Thumb::URI", fileUri(absolutePath)},
+                                               {"Thumb::MTime", QByteArray::number(source.modifiedSeconds)},
+                                               {"Thumb::Size", QByteArray::number(source.size)}};
+    if (!source.mimeType.isEmpty())
+        texts.append({"Thumb::Mime", source.mimeType});
+    png = withTextChunks(png, texts);
+    if (png.isEmpty())
+        return false;
 
     const QByteArray folder = QFile::encodeName(cacheDirectory()) + '/' + sizeClass->folder;
     if (!makePrivateFolder(folder))

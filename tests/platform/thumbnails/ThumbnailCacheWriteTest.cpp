@@ -1,6 +1,7 @@
 // Made thumbnails go into the freedesktop cache, and the next request is
 // served from there; each picture file is opened and read once.
 #include "platform/thumbnails/ImageExtractor.h"
+#include "platform/thumbnails/PngText.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 #include "tests/platform/thumbnails/ExtractedThumbnail.h"
 #include "tests/support/ScopedVariable.h"
@@ -127,6 +128,28 @@ TEST_F(ThumbnailCacheWrite, AMadeThumbnailIsWrittenUnderTheMd5OfItsUriInItsSizeC
         EXPECT_EQ(modeOf(tree.path(QString::fromLatin1(folder))), 0700u) << folder;
     EXPECT_EQ(QDir(tree.path(QStringLiteral("cache/thumbnails/normal"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << "no temporary file left beside the entries";
+}
+
+// The entry's text is the standard's four keys as plain tEXt chunks, which
+// other programs' readers look for, however long the URI; the picture's own
+// texts are not copied.
+TEST_F(ThumbnailCacheWrite, TheEntryHoldsTheStandardKeysOnlyAsPlainText)
+{
+    QImage picture = filled({300, 200}, Qt::blue);
+    picture.setText(QStringLiteral("Comment"), QStringLiteral("a camera's own words, long enough to be compressed"));
+    const QString name = QStringLiteral("a folder with a long name/and another one/photo of the club.png");
+    tree.file(name, encoded(picture, "png"));
+    EXPECT_FALSE(thumbnail(name, {100, 100}).isNull());
+    QFile entry(entryOf(name, "normal"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray png = entry.readAll();
+    EXPECT_FALSE(png.contains("zTXt"));
+    EXPECT_FALSE(png.contains("iTXt"));
+    EXPECT_FALSE(png.contains("Comment"));
+    EXPECT_EQ(png.count("tEXt"), 4);
+    EXPECT_EQ(platform::thumbnails::textChunk(png, "Thumb::URI"), uriOf(name));
+    EXPECT_EQ(platform::thumbnails::textChunk(png, "Thumb::MTime"), QByteArray::number(mtimeOf(name)));
+    EXPECT_EQ(readEntry(entryOf(name, "normal")).size(), QSize(128, 85)) << "still a picture Qt reads";
 }
 
 TEST_F(ThumbnailCacheWrite, AStaleEntryIsReplaced)
