@@ -26,6 +26,18 @@ public:
         return image;
     };
 
+    GatedExtractor() = default;
+    // Opens the gate and waits for the extractions inside to leave, so a
+    // test that fails with the gate closed ends instead of hanging.
+    ~GatedExtractor()
+    {
+        Open();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_running == 0; });
+    }
+    GatedExtractor(const GatedExtractor&) = delete;
+    GatedExtractor& operator=(const GatedExtractor&) = delete;
+
     void Open()
     {
         {
@@ -68,6 +80,7 @@ private:
         m_peak = std::max(m_peak, ++m_running);
         m_changed.wait(lock, [this] { return m_open; });
         --m_running;
+        m_changed.notify_all();
         return answer;
     }
 
