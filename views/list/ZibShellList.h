@@ -174,8 +174,9 @@ public:
     // every picture beneath it, so a shortcut that leads outside keeps its
     // icon (null: the list is confined to no root). Until it is given, a
     // list whose engine confines its verbs to a root (`allowedRoot`) holds
-    // that folder itself when it first asks for a thumbnail; a root that
-    // cannot be held then gives no thumbnails at all.
+    // that folder itself when it first asks for a thumbnail. A root that
+    // cannot be held (or a null handle while the engine has a root) gives
+    // no thumbnails at all.
     void SetRootHandle(std::shared_ptr<const platform::RootHandle> Root);
 
     // ---- Events

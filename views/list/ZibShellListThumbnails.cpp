@@ -102,7 +102,10 @@ void TZibShellList::SetRootHandle(std::shared_ptr<const platform::RootHandle> Ro
 {
     FRootHandle = std::move(Root);
     FRootHandleKnown = true;
-    FRootUnavailable = false;
+    // No handle while the engine is confined to a root: the root could not
+    // be held, and a picture opened by its path could lead outside.
+    ShellEngine* engine = ShellEngine::current();
+    FRootUnavailable = !FRootHandle && engine && !engine->verbEnvironment().allowedRoot.isEmpty();
     if (FThumbnailPool)
         FThumbnailPool->SetRootHandle(FRootHandle);
 }

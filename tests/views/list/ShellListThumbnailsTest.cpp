@@ -485,11 +485,17 @@ TEST_F(ShellListThumbnailsInARoot, WithoutAGivenHandleTheEnginesRootIsHeld)
 
 TEST_F(ShellListThumbnailsInARoot, ARootThatCannotBeHeldGivesNoThumbnailsAtAll)
 {
-    engine.verbEnvironment().allowedRoot = QFile::encodeName(path(QStringLiteral("home/gone")));
-    showClub();
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(list->ThumbnailPool().Counters().Requested, 0);
-    EXPECT_TRUE(isPlaceholder(imageOf(QStringLiteral("own.png"))));
+    for (const bool given : {false, true}) {
+        list = std::make_unique<TZibShellList>();
+        list->resize(900, 700);
+        engine.verbEnvironment().allowedRoot = QFile::encodeName(path(QStringLiteral("home/gone")));
+        if (given)
+            list->SetRootHandle(platform::RootHandle::open(engine.verbEnvironment().allowedRoot)); // null
+        showClub();
+        ASSERT_TRUE(settle()) << given;
+        EXPECT_EQ(list->ThumbnailPool().Counters().Requested, 0) << given;
+        EXPECT_TRUE(isPlaceholder(imageOf(QStringLiteral("own.png")))) << given;
+    }
 }
 
 TEST_F(ShellListThumbnails, OnlyTheCappedNumberOfPicturesIsKeptAndAGivenUpOneComesBackWhenScrolledTo)
