@@ -93,7 +93,9 @@ HRESULT ImageExtractor::extract(QImage& out)
     }
     if (!m_picture.file)
         return E_FAIL;
-    QFile& file = *m_picture.file;
+    // Held to the end: a file too large to read at once is decoded from it.
+    const std::unique_ptr<QFile> held = std::move(m_picture.file);
+    QFile& file = *held;
     if (file.pos() != 0 && !file.seek(0))
         return E_FAIL;
 
@@ -107,10 +109,10 @@ HRESULT ImageExtractor::extract(QImage& out)
         if (content.isEmpty())
             return E_FAIL;
         device = &buffer;
+        file.close(); // nothing more to read
     } else if (svg) {
         return E_FAIL; // checked in memory only
     }
-    m_picture.file.reset();
     QByteArray decodeFormat = m_format;
     if (svg) {
         // The renderer gets the very document that was checked, inflated.
