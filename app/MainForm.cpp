@@ -272,6 +272,7 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
             engine->verbEnvironment().rootPin = pin;
             engine->verbEnvironment().rootHandle = handle;
             engine->shellNamespace()->setRootHandle(handle);
+            ShellList->SetRootHandle(handle);
         }
         m_rootGuard = new RootGuard(pin, this);
         connect(m_rootGuard, &RootGuard::lost, this, [this] { ShowRootLost(true); });

@@ -12,9 +12,11 @@ set -euo pipefail
 # items and buttons as a screen reader does (AT-SPI on a session bus of their own).
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
+# zlib1g-dev inflates compressed SVGs (.svgz) so that the thumbnailer can
+# check what they reference before Qt's renderer sees them.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins zlib1g-dev
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev

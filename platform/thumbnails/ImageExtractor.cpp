@@ -1,6 +1,8 @@
 #include "platform/thumbnails/ImageExtractor.h"
 
+#include "platform/paths/RootHandle.h"
 #include "platform/thumbnails/EmbeddedThumbnail.h"
+#include "platform/thumbnails/SelfContainedSvg.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 
 #include <QBuffer>
@@ -42,8 +44,9 @@ QByteArray mimeTypeOf(const QByteArray& format)
 
 } // namespace
 
-ImageExtractor::ImageExtractor(QByteArray filePath)
+ImageExtractor::ImageExtractor(QByteArray filePath, std::shared_ptr<const RootHandle> root)
     : m_path(std::move(filePath))
+    , m_root(std::move(root))
 {
 }
 
@@ -55,7 +58,7 @@ HRESULT ImageExtractor::getLocation(QSize size, std::uint32_t& flags)
     m_size = size.isValid() && !size.isEmpty() ? size : QSize(64, 64);
     // The descriptor stays open for extract: what it was checked to be (a
     // regular file) is what gets read, whatever takes the name meanwhile.
-    m_picture = thumbnails::openPictureFile(m_path);
+    m_picture = thumbnails::openPictureFile(m_path, m_root.get());
     if (!m_picture.file)
         return E_FAIL;
     const int wanted = std::max(m_size.width(), m_size.height());
@@ -90,7 +93,9 @@ HRESULT ImageExtractor::extract(QImage& out)
     }
     if (!m_picture.file)
         return E_FAIL;
-    QFile& file = *m_picture.file;
+    // Held to the end: a file too large to read at once is decoded from it.
+    const std::unique_ptr<QFile> held = std::move(m_picture.file);
+    QFile& file = *held;
     if (file.pos() != 0 && !file.seek(0))
         return E_FAIL;
 
@@ -98,13 +103,27 @@ HRESULT ImageExtractor::extract(QImage& out)
     QByteArray content;
     QBuffer buffer(&content);
     QIODevice* device = &file;
+    const bool svg = m_format.startsWith("svg");
     if (m_picture.size <= kMaxReadAtOnce) {
         content = file.readAll();
-        if (content.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        if (content.isEmpty())
             return E_FAIL;
         device = &buffer;
+        file.close(); // nothing more to read
+    } else if (svg) {
+        return E_FAIL; // checked in memory only
     }
-    m_picture.file.reset();
+    QByteArray decodeFormat = m_format;
+    if (svg) {
+        // The renderer gets the very document that was checked, inflated.
+        std::optional<QByteArray> document = thumbnails::selfContainedSvg(content);
+        if (!document)
+            return E_FAIL;
+        content = std::move(*document);
+        decodeFormat = "svg";
+    }
+    if (device == &buffer && !buffer.open(QIODevice::ReadOnly))
+        return E_FAIL;
 
     // A JPEG must be whole: a cut-off one decodes into grey without an error.
     if (m_format == "jpeg" && !(thumbnails::jpegIsComplete(*device) && device->seek(0)))
@@ -119,7 +138,7 @@ HRESULT ImageExtractor::extract(QImage& out)
     if (m_format == "jpeg")
         decoded = fromEmbeddedThumbnail(*device, box);
     if (decoded.image.isNull())
-        decoded = decode(*device, box);
+        decoded = decode(*device, decodeFormat, box);
     if (decoded.image.isNull())
         return E_FAIL;
     if (classEdge > 0)
@@ -134,9 +153,12 @@ HRESULT ImageExtractor::extract(QImage& out)
     return S_OK;
 }
 
-ImageExtractor::Decoded ImageExtractor::decode(QIODevice& device, QSize box) const
+ImageExtractor::Decoded ImageExtractor::decode(QIODevice& device, const QByteArray& format, QSize box) const
 {
-    QImageReader reader(&device, m_format);
+    QImageReader reader(&device, format);
+    // Only the format the content was found to be: an SVG is never read but
+    // as the document checked above.
+    reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kAllocationLimitMB);
     reader.setAutoTransform(true);
     reader.setQuality(25); // a thumbnail needs no exact decode: JPEG takes its fast path
@@ -182,6 +204,16 @@ void ImageExtractor::storeInCache(const QImage& image, int classEdge) const
     source.size = m_picture.size;
     source.mimeType = mimeTypeOf(m_format);
     thumbnails::storeThumbnail(m_path, source, image, classEdge);
+}
+
+QImage extractThumbnail(const QByteArray& path, QSize size, std::shared_ptr<const RootHandle> root)
+{
+    ImageExtractor extractor(path, std::move(root));
+    std::uint32_t flags = IEIFLAG_ASPECT;
+    QImage image;
+    if (FAILED(extractor.getLocation(size, flags)) || FAILED(extractor.extract(image)))
+        return {};
+    return image;
 }
 
 } // namespace platform

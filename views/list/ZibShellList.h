@@ -39,6 +39,9 @@ class TShellScout;
 class TZibShellChangeNotifier;
 class TZibSystemImageLists;
 class TZibThumbnailPool;
+namespace platform {
+class RootHandle;
+}
 struct TZibThumbnailRequest;
 
 namespace platform {
@@ -167,6 +170,14 @@ public:
     int MaxKeptThumbnails() const { return FThumbnailKeeper.Capacity(); }
     void SetMaxKeptThumbnails(int Value);
     int KeptThumbnails() const { return FThumbnailKeeper.Count(); }
+    // The administrator's root folder, held open: the thumbnail view opens
+    // every picture beneath it, so a shortcut that leads outside keeps its
+    // icon (null: the list is confined to no root). Until it is given, a
+    // list whose engine confines its verbs to a root (`allowedRoot`) holds
+    // that folder itself when it first asks for a thumbnail. A root that
+    // cannot be held (or a null handle while the engine has a root) gives
+    // no thumbnails at all.
+    void SetRootHandle(std::shared_ptr<const platform::RootHandle> Root);
 
     // ---- Events
     TOnAddItem OnAddItem;
@@ -325,6 +336,8 @@ private:
     void GiveUpThumbnail(int Index);
     bool ItemInSight(const platform::ListItem& Item) const;
     void FollowThumbnailBudget();
+    // Whether pictures may be asked for: the root, when there is one, is held.
+    bool ThumbnailRootHeld();
 
     static constexpr int MaxColumns = 256;
 
@@ -343,6 +356,9 @@ private:
     std::vector<TThumbnailSlot> FThumbnailSlots;
     TZibThumbnailKeeper FThumbnailKeeper{1};
     bool FKeptThumbnailsSet = false; // by SetMaxKeptThumbnails
+    std::shared_ptr<const platform::RootHandle> FRootHandle;
+    bool FRootHandleKnown = false; // given, or taken from the engine
+    bool FRootUnavailable = false; // a root is set and could not be held
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
     bool FAwaitingOwnChanges = false;

@@ -228,6 +228,18 @@ TEST_F(Thumbnails, ACamerasEmbeddedThumbnailIsShownWhenItShowsThePhotoBigEnough)
     }
 }
 
+TEST_F(Thumbnails, APictureTooLargeToReadAtOnceIsDecodedFromItsFile)
+{
+    // A small PNG followed by more padding than is read into memory at once:
+    // the decoder reads it from the open file, which must stay open for it.
+    QByteArray png = encoded(filled({60, 40}, Qt::darkCyan), "png");
+    png.append(QByteArray(ImageExtractor::kMaxReadAtOnce + 1024, '\0'));
+    tree.file(QStringLiteral("padded.png"), png);
+    const QImage image = thumbnail(QStringLiteral("padded.png"), {100, 100});
+    ASSERT_EQ(image.size(), QSize(60, 40));
+    EXPECT_EQ(image.pixelColor(30, 20), QColor(Qt::darkCyan));
+}
+
 TEST_F(Thumbnails, AFifoIsNeverOpenedForReading)
 {
     // Opening a fifo for reading would wait for a writer that never comes.
