@@ -24,6 +24,10 @@ QImage shrunkInto(QImage image, QSize box)
     const QSize target = fitInside(image.size(), box);
     if (target == image.size())
         return image;
+    // A picture of a palette (1-bit, 8-bit indexed) is scaled in full
+    // colour: scaled in its own format it would lose its palette's colours.
+    if (image.colorCount() > 0)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     // The target keeps the aspect already; fitting it again would round a
     // pixel off (160 x 107 into 128 x 85 gives 127 x 85).
     return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -167,8 +171,14 @@ ImageExtractor::Decoded ImageExtractor::decode(QIODevice& device, const QByteArr
         const std::int64_t pixels = std::int64_t(full.width()) * full.height();
         if (pixels > kMaxDecodedPixels && !reader.supportsOption(QImageIOHandler::ScaledSize))
             return {}; // would need a full decode of a huge picture
+        // Only JPEG (which decodes at a fraction of its size) and SVG (which
+        // draws at any size) are asked to scale while reading; the others'
+        // readers decode in full and then scale in the picture's own format,
+        // which loses a palette's colours (a 1-bit PNG came out black and white).
         const QSize target = fitInside(full, box);
-        if (target != full)
+        const QByteArray kind = reader.format();
+        const bool scalesWhileReading = kind == "jpeg" || kind == "jpg" || kind == "svg" || kind == "svgz";
+        if (target != full && scalesWhileReading)
             reader.setScaledSize(target);
     }
     const QImage image = reader.read();
