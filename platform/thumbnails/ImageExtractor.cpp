@@ -65,6 +65,10 @@ HRESULT ImageExtractor::getLocation(QSize size, std::uint32_t& flags)
     m_picture = thumbnails::openPictureFile(m_path, m_root.get());
     if (!m_picture.file)
         return E_FAIL;
+    // Tried before, by this program or another, and given no picture: not
+    // again until the file changes.
+    if (thumbnails::knownToFail(m_path, m_picture.modified))
+        return E_FAIL;
     const int wanted = std::max(m_size.width(), m_size.height());
     m_cached = thumbnails::cachedThumbnail(m_path, m_picture.modified, wanted, thumbnails::SmallerSizes::Refused);
     if (m_cached.isNull()) {
@@ -97,6 +101,15 @@ HRESULT ImageExtractor::extract(QImage& out)
     }
     if (!m_picture.file)
         return E_FAIL;
+    // A picture that was tried and gave nothing is remembered as a failure,
+    // so it is not decoded again on the next visit.
+    const auto failed = [this] {
+        thumbnails::SourceFacts source;
+        source.modifiedSeconds = m_picture.modified;
+        source.size = m_picture.size;
+        thumbnails::storeFailure(m_path, source);
+        return E_FAIL;
+    };
     // Held to the end: a file too large to read at once is decoded from it.
     const std::unique_ptr<QFile> held = std::move(m_picture.file);
     QFile& file = *held;
@@ -115,14 +128,14 @@ HRESULT ImageExtractor::extract(QImage& out)
         device = &buffer;
         file.close(); // nothing more to read
     } else if (svg) {
-        return E_FAIL; // checked in memory only
+        return failed(); // checked in memory only
     }
     QByteArray decodeFormat = m_format;
     if (svg) {
         // The renderer gets the very document that was checked, inflated.
         std::optional<QByteArray> document = thumbnails::selfContainedSvg(content);
         if (!document)
-            return E_FAIL;
+            return failed();
         content = std::move(*document);
         decodeFormat = "svg";
     }
@@ -131,7 +144,7 @@ HRESULT ImageExtractor::extract(QImage& out)
 
     // A JPEG must be whole: a cut-off one decodes into grey without an error.
     if (m_format == "jpeg" && !(thumbnails::jpegIsComplete(*device) && device->seek(0)))
-        return E_FAIL;
+        return failed();
 
     // Decoded at the cache's size class when the result goes into the cache,
     // so other programs find an entry of the size they expect.
@@ -144,7 +157,7 @@ HRESULT ImageExtractor::extract(QImage& out)
     if (decoded.image.isNull())
         decoded = decode(*device, decodeFormat, box);
     if (decoded.image.isNull())
-        return E_FAIL;
+        return failed();
     if (classEdge > 0)
         storeInCache(decoded.image, classEdge);
     // Sized from the picture's own size, not from the cache's entry, so the

@@ -110,7 +110,8 @@ blue="$(convert "$work/list.png" -fx 'b>0.8&&r<0.2&&g<0.2 ? 1 : 0' -format '%[fx
 for name in stick.png climb.png moved.png drawing.svg relative.svg; do
   [ ! -e "$(entry_of "$club/$name")" ] || fail "$name" "a cache entry was written for it"
 done
-entries="$(find "$XDG_CACHE_HOME" -type f -name '*.png' | wc -l)"
+# (Failure entries, which name what gave no picture, are not counted.)
+entries="$(find "$XDG_CACHE_HOME" -path '*/thumbnails/fail' -prune -o -type f -name '*.png' -print | wc -l)"
 [ "$entries" -eq 2 ] || fail "cache" "$entries entries, not those of own.png and mine.png"
 quit_by_menu
 gone_within 10 || fail "exit" "the program was still running 10 s after Файл → Выход"

@@ -147,7 +147,10 @@ TEST_P(RefusedSvg, GivesNoPictureAndNoCacheEntry)
     EXPECT_TRUE(thumbnail(QStringLiteral("club/drawing.svg"), document).isNull())
         << "the outside picture's pixels are never drawn";
     EXPECT_TRUE(thumbnail(QStringLiteral("club/drawing.svgz"), gzipped(document)).isNull()) << "compressed alike";
-    EXPECT_FALSE(QDir(tree.path(QStringLiteral("cache/thumbnails"))).exists()) << "no cache entry";
+    // No picture is cached; only the failure is remembered, as for any file
+    // that gives no picture.
+    const QStringList kept = QDir(tree.path(QStringLiteral("cache/thumbnails"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(kept, QStringList{QStringLiteral("fail")}) << "no cache entry";
 }
 
 INSTANTIATE_TEST_SUITE_P(References, RefusedSvg, ::testing::ValuesIn(kRefused),

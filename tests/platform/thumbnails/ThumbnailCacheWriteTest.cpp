@@ -152,6 +152,40 @@ TEST_F(ThumbnailCacheWrite, TheEntryHoldsTheStandardKeysOnlyAsPlainText)
     EXPECT_EQ(readEntry(entryOf(name, "normal")).size(), QSize(128, 85)) << "still a picture Qt reads";
 }
 
+// A picture that was tried and gave nothing gets a failure entry of this
+// program's version and is not tried again, nor is one another program
+// failed on, until the file changes.
+TEST_F(ThumbnailCacheWrite, AFailureIsRememberedUntilTheFileChanges)
+{
+    const QByteArray broken = encoded(filled({400, 300}, Qt::blue), "png").left(60);
+    tree.file(QStringLiteral("broken.png"), broken);
+    EXPECT_TRUE(thumbnail(QStringLiteral("broken.png"), {100, 100}).isNull());
+    QFile entry(entryOf(QStringLiteral("broken.png"), "fail/zavel-explorer-" ZAVEL_TEST_VERSION));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    const QByteArray png = entry.readAll();
+    EXPECT_EQ(thumbnails::textChunk(png, "Thumb::URI"), uriOf(QStringLiteral("broken.png")));
+    EXPECT_EQ(thumbnails::textChunk(png, "Thumb::MTime"), QByteArray::number(mtimeOf(QStringLiteral("broken.png"))));
+
+    // The same file, mended behind the program's back at the same time: still
+    // taken for failed (nothing is decoded); changed at another time: tried.
+    const qint64 when = mtimeOf(QStringLiteral("broken.png"));
+    tree.file(QStringLiteral("broken.png"), encoded(filled({400, 300}, Qt::blue), "png"));
+    setMtime(QStringLiteral("broken.png"), when);
+    EXPECT_TRUE(thumbnail(QStringLiteral("broken.png"), {100, 100}).isNull());
+    setMtime(QStringLiteral("broken.png"), when + 10);
+    EXPECT_FALSE(thumbnail(QStringLiteral("broken.png"), {100, 100}).isNull());
+
+    // Another program's failure entry counts too.
+    tree.file(QStringLiteral("theirs.png"), encoded(filled({400, 300}, Qt::red), "png"));
+    QImage dot(1, 1, QImage::Format_ARGB32);
+    dot.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uriOf(QStringLiteral("theirs.png"))));
+    dot.setText(QStringLiteral("Thumb::MTime"), QString::number(mtimeOf(QStringLiteral("theirs.png"))));
+    tree.file(QStringLiteral("cache/thumbnails/fail/gnome-thumbnail-factory/")
+                  + QFileInfo(entryOf(QStringLiteral("theirs.png"), "normal")).fileName(),
+              encoded(dot, "png"));
+    EXPECT_TRUE(thumbnail(QStringLiteral("theirs.png"), {100, 100}).isNull());
+}
+
 TEST_F(ThumbnailCacheWrite, AStaleEntryIsReplaced)
 {
     tree.file(QStringLiteral("photo.png"), encoded(filled({400, 300}, Qt::blue), "png"));
