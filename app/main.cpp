@@ -10,9 +10,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // In the kiosk the window is all there is: under a Wayland compositor
+    // that leaves decorations to the client (cage), Qt would draw its own
+    // title bar with minimise and close. Set before Qt reads it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--kiosk") == 0)
+            qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    }
     // The engine starts first and shuts down last.
     const ShellEngine shellEngine;
     QApplication qtApplication(argc, argv);
