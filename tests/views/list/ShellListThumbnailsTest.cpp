@@ -261,8 +261,11 @@ TEST_F(ShellListThumbnails, ResultsOfAnEarlierPopulationOfTheSameFolderAreDiscar
         return secondPopulation ? QImage() : image;
     };
     list->ThumbnailPool().SetExtractor(extractor.Function());
+    // More pictures than extractions may run at once, however many cores
+    // the machine has, so that every worker is busy.
     QStringList files;
-    for (int i = 0; i < 12; ++i)
+    const int pictures = std::max(12, list->ThumbnailPool().MaxRunning() + 2);
+    for (int i = 0; i < pictures; ++i)
         files.append(QStringLiteral("f%1.png").arg(i));
     list->SetPath(makeFolder(QStringLiteral("home/same"), files));
     list->SetThumbnails(true);
@@ -274,7 +277,7 @@ TEST_F(ShellListThumbnails, ResultsOfAnEarlierPopulationOfTheSameFolderAreDiscar
     draw();
     extractor.Open();
     ASSERT_TRUE(settle());
-    ASSERT_EQ(list->largeImages()->count(), 12);
+    ASSERT_EQ(list->largeImages()->count(), pictures);
     for (int i = 0; i < list->largeImages()->count(); ++i)
         EXPECT_TRUE(isPlaceholder(list->largeImages()->pixmap(i).toImage())) << "image " << i;
 }
