@@ -8,6 +8,9 @@ set -euo pipefail
 # window manager's close button does; libxtst-dev lets the real-input tests
 # move the pointer and press buttons and keys through the X server (XTest);
 # xclip lets a test play another program that owns the clipboard.
+# cage (with xwayland, which it starts), qt6-wayland and grim let a test start
+# the explorer under the Wayland kiosk compositor with a headless output and
+# take its first frame, an order of start-up events the X server never gives.
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 packages=(
@@ -17,6 +20,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
+  cage xwayland qt6-wayland grim
   dpkg-dev lintian appstream
 )
 
