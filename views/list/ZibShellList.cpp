@@ -159,8 +159,8 @@ void TZibShellList::SetPath(const QString& Value)
         FLoadingPath = Value;
         return;
     }
-    // Raises for a folder that cannot be found; one outside the root
-    // folder leaves the list where it was.
+    // Raises for a folder that cannot be found; for one outside the root
+    // folder the list shows the root.
     if (!BindInsideRoot([&] { FBrowser->SetFolder(Value); }))
         return;
     TellLinkFolderChanged();
@@ -175,8 +175,8 @@ TZibShellFolder TZibShellList::SpecialFolder() const
 
 void TZibShellList::SetSpecialFolder(TZibShellFolder Value)
 {
-    // A folder the system cannot locate leaves the engine where it is; one
-    // outside the root folder changes nothing at all.
+    // A folder the system cannot locate leaves the engine where it is; for
+    // one outside the root folder the list shows the root.
     if (Value != SF_FILESYSTEMFOLDER && !BindInsideRoot([&] { FBrowser->SetSpecialFolder(Value); }))
         return;
     Populate();

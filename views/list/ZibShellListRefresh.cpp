@@ -254,7 +254,7 @@ bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
 void TZibShellList::LinkSetFolder(PCItemIDList Folder)
 {
     // The link is not told: the folder came from it. A folder outside the
-    // root folder is not shown: the list stays where it is.
+    // root folder is not shown: the list shows the root.
     try {
         if (BindInsideRoot([&] { FBrowser->SetFolderIDList(Folder); }))
             Populate();
