@@ -11,6 +11,7 @@
 #include "platform/paths/RootHandle.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellScout.h"
 #include "views/list/ZibShellList.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
@@ -60,6 +61,9 @@ TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
     , m_configPath(std::move(configPath))
     , m_session(session)
 {
+    // The panes are built loading: nothing is read until the configuration
+    // has been applied to them, so a root folder is the first and only
+    // folder they ever show, whatever the order of the window's events.
     CreateComponents();
     // An exception from the creation handler goes to the application's
     // handler; the window is still created with its design settings.
@@ -82,6 +86,9 @@ TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
                                      "Программа будет закрыта.")
                           .arg(m_configPath));
     }
+    // A refused start shows no window, and its panes read nothing.
+    if (!(app && app->terminated()))
+        LoadPanes();
 }
 
 void TMainForm::RefuseToStart(const QString& reason)
@@ -233,14 +240,13 @@ void TMainForm::FormCreate()
     // 7. A root that does not exist cannot be enforced: stop before any of
     // the namespace is shown.
     if (!RootPath.isEmpty() && !FolderExists(RootPath)) {
-        RefuseToStart(QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
-                                     "Программа будет закрыта.")
-                          .arg(RootPath));
+        RefuseMissingRoot();
         return;
     }
 
-    // 8. The panes.
-    ApplyPaneSettings(ShowFilesOn, ShowHiddenOn, RootPath);
+    // 8. The panes (still loading: they show what this allows from the start).
+    if (!ApplyPaneSettings(ShowFilesOn, ShowHiddenOn, RootPath))
+        return;
 
     // 9. The caption.
     ClubName = m_configFile->readString(kPersonalization, kClubName, kDefaultClubName);
@@ -251,7 +257,14 @@ void TMainForm::FormCreate()
         app->setHintHandler([this] { ShowHint(); });
 }
 
-void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath)
+void TMainForm::RefuseMissingRoot()
+{
+    RefuseToStart(QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
+                                 "Программа будет закрыта.")
+                      .arg(RootPath));
+}
+
+bool TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath)
 {
     const auto files = ShowOption(soShowFiles);
     const auto hidden = ShowOption(soShowHidden);
@@ -277,9 +290,22 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
         m_rootGuard = new RootGuard(pin, this);
         connect(m_rootGuard, &RootGuard::lost, this, [this] { ShowRootLost(true); });
         connect(m_rootGuard, &RootGuard::returned, this, [this] { ShowRootLost(false); });
-        ShellTree->SetRootedAtFileSystemFolder(rootPath);
+        // A folder gone since FormCreate looked leaves the tree at the
+        // desktop: that is never shown.
+        try {
+            ShellTree->SetRootedAtFileSystemFolder(rootPath);
+        } catch (const EShellScoutError&) {
+        }
+        if (ShellTree->RootedAt() != SF_FILESYSTEMFOLDER) {
+            RefuseMissingRoot();
+            return false;
+        }
+        // The list is confined to the folder the tree is rooted at, in the
+        // engine's spelling of it (a root given as a link is where it leads).
+        ShellList->SetRootFolder(AddBackslash(ShellTree->GetNodePath(ShellTree->firstNode())));
         ZibShellLink->OnChange = [this](TZibShellLink*) { KeepListInRoot(); };
     }
+    return true;
 }
 
 void TMainForm::KeepListInRoot()
@@ -337,7 +363,7 @@ void TMainForm::ShowRootLost(bool lost)
     // Read afresh from the top: whatever was announced while the folder
     // was away (its rename, say) is not what the panes must show.
     ShellTree->SetRootedAtFileSystemFolder(RootPath);
-    ShellList->SetPath(AddBackslash(RootPath));
+    ShellList->SetPath(ShellList->RootFolder());
     setStatusText(QString());
 }
 

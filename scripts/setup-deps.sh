@@ -10,6 +10,9 @@ set -euo pipefail
 # xclip lets a test play another program that owns the clipboard.
 # python3-pyatspi, at-spi2-core and dbus-daemon let the real-window tests find
 # items and buttons as a screen reader does (AT-SPI on a session bus of their own).
+# cage (with xwayland, which it starts), qt6-wayland and grim let a test start
+# the explorer under the Wayland kiosk compositor with a headless output and
+# take its first frame, an order of start-up events the X server never gives.
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 # zlib1g-dev inflates compressed SVGs (.svgz) so that the thumbnailer can
@@ -22,6 +25,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
   python3-pyatspi at-spi2-core dbus-daemon
+  cage xwayland qt6-wayland grim
   dpkg-dev lintian appstream desktop-file-utils
 )
 

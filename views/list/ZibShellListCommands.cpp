@@ -95,7 +95,8 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
         } else {
             const QString target = FBrowser->GetLinkedFolder();
             if (FBrowser->IsFolder()) {
-                FBrowser->EnterFolder();
+                if (!BindInsideRoot([&] { FBrowser->EnterFolder(); }))
+                    return false;
                 ShowEnteredFolder(true);
                 return true;
             }
@@ -108,7 +109,8 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
                                                 platform::leadsOutsideRootMessage(first->caption()));
                     return false;
                 }
-                FBrowser->SetFolder(target);
+                if (!BindInsideRoot([&] { FBrowser->SetFolder(target); }))
+                    return false;
                 ShowEnteredFolder(false);
                 return true;
             }
