@@ -43,6 +43,7 @@ const QString kShowHiddenObjects = QStringLiteral("ShowHiddenObjects");
 const QString kAccesedPath = QStringLiteral("AccesedPath");
 const QString kAllowUnrestricted = QStringLiteral("AllowUnrestricted");
 const QString kDocumentApps = QStringLiteral("DocumentApps");
+const QString kAllowVisitorPrograms = QStringLiteral("AllowVisitorPrograms");
 const QString kClubName = QStringLiteral("ClubName");
 const QString kDefaultClubName = QStringLiteral("Клуб");
 
@@ -227,10 +228,13 @@ void TMainForm::FormCreate()
     ShowFilesOn = m_configFile->readString(kSecurity, kShowFiles, QStringLiteral("1")) == QLatin1String("1");
     ShowHiddenOn = m_configFile->readString(kSecurity, kShowHiddenObjects, QStringLiteral("1")) == QLatin1String("1");
     AllowUnrestrictedOn = m_configFile->readString(kSecurity, kAllowUnrestricted, QString()) == QLatin1String("1");
-    // The applications documents open with: the administrator's list, or any.
+    // The applications documents open with: the administrator's list, or any;
+    // and whether programs the visitor could have written may start.
     if (ShellEngine* engine = ShellEngine::current()) {
         engine->verbEnvironment().documentApps =
             platform::DocumentApps::fromSetting(m_configFile->readString(kSecurity, kDocumentApps, QString()));
+        engine->verbEnvironment().allowVisitorPrograms =
+            m_configFile->readString(kSecurity, kAllowVisitorPrograms, QString()) == QLatin1String("1");
     }
 
     // 6. The root folder passes through the hidden memo; its first line counts.

@@ -33,6 +33,10 @@ public:
     const QByteArray& path() const { return m_path; }
     // Whether `path` leads to the pinned folder now (true without a root).
     bool holds() const;
+    // Whether a folder was found at the path when the pin was taken.
+    bool found() const { return m_found; }
+    // The file system (st_dev) of the folder pinned; 0 when none was found.
+    dev_t device() const { return m_device; }
     // Says that the folder is not available and that commands wait for it.
     QString unavailableMessage() const;
 

@@ -173,7 +173,7 @@ HRESULT FileVerbs::open()
         if (m_environment.open) {
             opened = m_environment.open(object.path, message);
         } else {
-            const OpenResult result = openPath(object.path, ProcessStarter(startDetached), m_environment.documentApps);
+            const OpenResult result = openPath(object.path, ProcessStarter(startDetached), m_environment.openRules());
             opened = result.started;
             message = result.message;
         }

@@ -3,6 +3,7 @@
 #include "platform/fileops/ChangeEvents.h"
 #include "platform/fileops/RootPin.h"
 #include "platform/launch/DocumentApps.h"
+#include "platform/launch/OpenPath.h"
 
 #include <QByteArray>
 #include <QList>
@@ -60,16 +61,35 @@ struct VerbEnvironment {
 
     // The applications documents may open with (DocumentApps= of the
     // configuration); by default any, the desktop's default for each type.
+    // With a root they come from the system's folders only.
     DocumentApps documentApps;
+    // AllowVisitorPrograms=1: with a root, programs and launchers start
+    // even where the visitor could have written them (by default they do
+    // not; see ProgramTrust).
+    bool allowVisitorPrograms = false;
 
     // Opens a file the way the desktop does; false (with a message, or an
     // empty message when nothing should be said) when it could not. Empty:
-    // programs and launchers start, documents go to their default application
-    // among `documentApps`.
+    // openPath with openRules(): programs and launchers start (with a root
+    // only those the visitor could not have written), documents go to
+    // their default application among `documentApps`.
     std::function<bool(const QByteArray& path, QString& message)> open;
     // Shows the properties of the objects (one dialog per call); empty:
     // the properties window.
     std::function<void(QWidget* owner, const QList<VerbObject>& objects)> properties;
+
+    // The rules openPath follows here: the root, its pinned file system,
+    // documentApps and allowVisitorPrograms.
+    OpenRules openRules() const
+    {
+        OpenRules rules;
+        rules.documentApps = documentApps;
+        rules.root = allowedRoot;
+        if (rootPin.found())
+            rules.rootDevice = rootPin.device();
+        rules.allowVisitorPrograms = allowVisitorPrograms;
+        return rules;
+    }
 };
 
 } // namespace platform

@@ -56,7 +56,9 @@ void TZibShellList::BeginOleDrag(int Button)
         unsigned& button;
         ~ClearButton() { button = 0; }
     } clear{FDragButton};
-    const unsigned effect = platform::DragSource::exec(this, paths, allowed, platform::DROPEFFECT_MOVE);
+    // With a root, other programs are offered a copy only (moves stay for drops here).
+    const bool confined = !TShellScout::VerbEnvironmentFor(this).allowedRoot.isEmpty();
+    const unsigned effect = platform::DragSource::exec(this, paths, allowed, platform::DROPEFFECT_MOVE, confined);
     if (effect == platform::DROPEFFECT_NONE)
         return;
     QStringList files;

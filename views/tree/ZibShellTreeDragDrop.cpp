@@ -63,8 +63,10 @@ void TZibShellTree::BeginOleDrag(int Button)
     const bool hasData = FBrowser->ShellFolder() && FBrowser->ShellFolder()->contentPathOf(object.get(), path);
     unsigned effect = platform::DROPEFFECT_NONE;
     FDragButton = DragButtonFlag(Button);
+    // With a root, other programs are offered a copy only (moves stay for drops here).
+    const bool confined = !TShellScout::VerbEnvironmentFor(this).allowedRoot.isEmpty();
     if (hasData)
-        effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE);
+        effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE, confined);
     FDragButton = 0;
     // What the drag moved away leaves the tree with the change registry's refresh.
     if (effect != platform::DROPEFFECT_NONE)

@@ -168,4 +168,33 @@ TEST_F(ListDragDrop, ALeftDragIsNotDroppedOnTheBackgroundItCameFrom)
     EXPECT_TRUE(exists(QStringLiteral("vol/work/here/target/a.txt")));
 }
 
+// With an administrator's root, another program is offered a copy only (its
+// "Move here" would take the file out of the root); the drop targets of
+// this window still get the move, and the drag reports it.
+TEST_F(ListDragDrop, WithARootOtherProgramsAreOfferedACopyOnly)
+{
+    constexpr unsigned kAll = platform::DROPEFFECT_COPY | platform::DROPEFFECT_MOVE | platform::DROPEFFECT_LINK;
+    unsigned offered = 0;
+    platform::ScopedDragPresenter present([&](QMimeData&, unsigned allowed) {
+        offered = allowed;
+        return platform::DROPEFFECT_MOVE; // a drop inside this window moved
+    });
+    itemNamed(QStringLiteral("a.txt"))->setSelected(true);
+    list->BeginOleDrag(0);
+    platform::DragSource::Offer offer = platform::DragSource::lastOffer();
+    EXPECT_EQ(offer.outside, kAll) << "without a root, as before";
+    EXPECT_EQ(offer.defaultEffect, platform::DROPEFFECT_MOVE);
+
+    engine.verbEnvironment().allowedRoot = world.bytes(QStringLiteral("vol/work"));
+    reports.clear();
+    list->BeginOleDrag(0);
+    offer = platform::DragSource::lastOffer();
+    EXPECT_EQ(offer.inside, kAll);
+    EXPECT_EQ(offer.outside, platform::DROPEFFECT_COPY);
+    EXPECT_EQ(offer.defaultEffect, platform::DROPEFFECT_COPY);
+    EXPECT_EQ(offered, kAll) << "the targets of this window are offered everything";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrag) | Operation(sopMove) | Operation(sopRemove)));
+}
+
 } // namespace

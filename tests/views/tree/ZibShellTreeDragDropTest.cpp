@@ -113,4 +113,24 @@ TEST_F(TreeDragDrop, ANodeWhoseFolderWentMeanwhileIsNeitherTargetNorSource)
     EXPECT_TRUE(reports.empty());
 }
 
+// With an administrator's root a node's drag offers other programs a copy
+// only, while this window's targets may still move it.
+TEST_F(TreeDragDrop, WithARootOtherProgramsAreOfferedACopyOnly)
+{
+    unsigned offered = 0;
+    platform::ScopedDragPresenter present([&](QMimeData&, unsigned allowed) {
+        offered = allowed;
+        return platform::DROPEFFECT_NONE;
+    });
+    platform::TreeNode* games = child(tree->firstNode(), QStringLiteral("games"));
+    ASSERT_NE(games, nullptr);
+    engine.verbEnvironment().allowedRoot = world.bytes(QStringLiteral("vol/r"));
+    tree->DragNode(games, 0);
+    const platform::DragSource::Offer offer = platform::DragSource::lastOffer();
+    EXPECT_EQ(offer.outside, platform::DROPEFFECT_COPY);
+    EXPECT_EQ(offer.defaultEffect, platform::DROPEFFECT_COPY);
+    EXPECT_TRUE(offer.inside & platform::DROPEFFECT_MOVE);
+    EXPECT_EQ(offered, offer.inside);
+}
+
 } // namespace
