@@ -117,7 +117,10 @@ platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsig
         Effect = platform::DROPEFFECT_NONE;
         return platform::S_OK;
     }
-    ListItem* item = itemAt(Point);
+    // Anywhere in an item's cell or row is the item, as it is for the press
+    // that picks an item up and for the rectangle a screen reader reports:
+    // the middle of an icon's cell lies between its picture and its label.
+    ListItem* item = itemWithin(Point);
     if (CreateLinkOnDrop())
         KeyState |= platform::MK_ALT;
     const unsigned allowed = Effect;

@@ -94,7 +94,9 @@ platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsig
     if (CreateLinkOnDrop)
         KeyState |= platform::MK_ALT;
     const unsigned allowed = Effect;
-    TreeNode* node = nodeAt(Point);
+    // The whole row is the node's, beside its text too, as a tree
+    // highlights a row on hover and a screen reader reports it.
+    TreeNode* node = rowAt(Point);
     if (node != FDropNode) {
         beginUpdate();
         if (FDropNode)
