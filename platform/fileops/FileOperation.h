@@ -58,6 +58,10 @@ struct FileOperationResult {
     // Where each item that was done now lives (copies, moved items, links,
     // the renamed item, the new folder, restored items), in request order.
     QList<QByteArray> resultPaths;
+    // Where each of resultPaths came from, in the same order: the source of
+    // a copy, move, link or trash, the item restored, the renamed item's old
+    // path; empty for a new folder. What taking the operation back needs.
+    QList<QByteArray> resultSources;
 };
 
 // A name that exists at the destination.

@@ -49,6 +49,7 @@ void FileOperationEngine::linkAll()
         if (step == Step::Ok) {
             announce(SHCNE_CREATE, target.path);
             m_result.resultPaths.append(target.path);
+            m_result.resultSources.append(source);
         }
     }
 }
@@ -146,6 +147,7 @@ void FileOperationEngine::rename()
     const QByteArray target = join(folder, m_request.newName);
     if (target == source) {
         m_result.resultPaths.append(target);
+        m_result.resultSources.append(source);
         return;
     }
     struct stat info {};
@@ -158,6 +160,7 @@ void FileOperationEngine::rename()
     noteWritten(folder);
     announce(isFolder(info) ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, source, target);
     m_result.resultPaths.append(target);
+    m_result.resultSources.append(source);
 }
 
 void FileOperationEngine::newFolder()
@@ -180,6 +183,7 @@ void FileOperationEngine::newFolder()
     noteWritten(folder);
     announce(SHCNE_MKDIR, path);
     m_result.resultPaths.append(path);
+    m_result.resultSources.append(QByteArray());
 }
 
 } // namespace platform

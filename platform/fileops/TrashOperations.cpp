@@ -248,6 +248,7 @@ FileOperationEngine::Step FileOperationEngine::trashOne(const QByteArray& source
     announce(S_ISDIR(info.st_mode) ? SHCNE_RMDIR : SHCNE_DELETE, source);
     announce(SHCNE_UPDATEDIR, trash->filesDir());
     m_result.resultPaths.append(filePath);
+    m_result.resultSources.append(source);
     return Step::Ok;
 }
 
@@ -347,6 +348,7 @@ FileOperationEngine::Step FileOperationEngine::restoreOne(const QByteArray& item
     noteWritten(trash->root);
     announce(SHCNE_UPDATEDIR, trash->filesDir());
     m_result.resultPaths.append(restored);
+    m_result.resultSources.append(item);
     return Step::Ok;
 }
 
