@@ -6,6 +6,7 @@
 #include "platform/dragdrop/DragSource.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
+#include "platform/fileops/UndoJournal.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/verbs/RootEdge.h"
 
@@ -265,6 +266,8 @@ unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
     options.homeTrash = m_environment.homeTrash;
     options.progressDelayMs = m_environment.progressDelayMs;
     const FileOperationResult result = runFileOperationWithDialogs(m_environment.owner.data(), request, options);
+    if (m_environment.undo)
+        m_environment.undo->record(request, result);
     const bool didSomething = result.outcome == FileOperationOutcome::Done || !result.resultPaths.isEmpty();
     return didSomething ? chosen : DROPEFFECT_NONE;
 }

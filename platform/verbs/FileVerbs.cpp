@@ -4,6 +4,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
+#include "platform/fileops/UndoJournal.h"
 #include "platform/launch/OpenPath.h"
 #include "platform/properties/PropertiesDialog.h"
 #include "platform/verbs/RootEdge.h"
@@ -151,6 +152,8 @@ HRESULT FileVerbs::perform(FileOperationKind kind, const QList<QByteArray>& sour
     m_outcome.sources = sources;
     m_outcome.destination = destination;
     m_outcome.operation = runFileOperationWithDialogs(owner(), request, options);
+    if (m_environment.undo)
+        m_environment.undo->record(request, m_outcome.operation);
     return outcomeResult(m_outcome.operation);
 }
 

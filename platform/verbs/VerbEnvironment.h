@@ -18,6 +18,7 @@ namespace platform {
 
 class FileSystem;
 class RootHandle;
+class UndoJournal;
 
 // What an object of a verb is, as the verbs need to know it.
 struct VerbObject {
@@ -58,6 +59,9 @@ struct VerbEnvironment {
     // The root folder held open since it was pinned: the file operations
     // reach every path beneath it (null without a root).
     std::shared_ptr<const RootHandle> rootHandle;
+    // What the window's operations did, newest last, so that a mistake can
+    // be taken back (UndoCommand); null: nothing is noted.
+    std::shared_ptr<UndoJournal> undo;
 
     // The applications documents may open with (DocumentApps= of the
     // configuration); by default any, the desktop's default for each type.

@@ -7,6 +7,7 @@
 #include "platform/core/PopupMenu.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/fileops/FileNames.h"
+#include "platform/fileops/UndoJournal.h"
 #include "platform/paths/UniqueFd.h"
 #include "platform/verbs/RootEdge.h"
 #include "shell/PathHelpers.h"
@@ -188,6 +189,8 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
     const platform::UniqueFd place(ShellSpace() ? ShellSpace()->openFolder(QFile::encodeName(folder), O_PATH) : -1);
     const bool ok = place && ::mkdirat(place.get(), bytes.constData(), 0777) == 0;
     SHChangeNotifyRawPaths(platform::SHCNE_MKDIR, target);
+    if (const auto undo = TShellScout::VerbEnvironmentFor(this).undo; ok && undo)
+        undo->recordNewFolder(target); // Ctrl+Z removes it while it is empty
     if (!EditAfter)
         return ok;
     RefreshItems();
@@ -370,6 +373,12 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
         if (!ctrl || isReadOnly())
             return ctrl;
         InvokeVerb(QStringLiteral("cut"));
+        return true;
+    case Qt::Key_Z:
+        if (!ctrl)
+            return false;
+        if (const CommandScope command(*this); command)
+            FBrowser->UndoLastOperation();
         return true;
     case Qt::Key_F2:
         if (selected())
