@@ -8,6 +8,7 @@
 #include "platform/launch/OpenPath.h"
 #include "platform/properties/PropertiesDialog.h"
 #include "platform/verbs/RootEdge.h"
+#include "platform/verbs/UndoCommand.h"
 
 #include <QFile>
 
@@ -117,6 +118,8 @@ HRESULT FileVerbs::dispatch(const QString& v)
     }
     if (v == u"open")
         return open();
+    if (v == u"undo")
+        return undoLastOperation(m_environment) ? S_OK : E_FAIL;
     if (v == u"cut" || v == u"copy")
         return toClipboard(v == u"cut");
     if (v == u"paste")
