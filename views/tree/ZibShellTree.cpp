@@ -2,6 +2,7 @@
 
 #include "platform/paths/BytePath.h"
 
+#include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/ViewMessage.h"
 #include "platform/core/WaitCursor.h"
@@ -669,30 +670,45 @@ void TZibShellTree::DeleteNode(TreeNode& Node)
 {
     const bool hadSelection = SelectionWithin(Node);
     TreeNode* parent = Node.parent();
+    const QString name = Node.text();
     if (hadSelection)
         FNotifyAtOnce = true;
+    // Selected before the node goes, so that the view never moves the
+    // selection to a neighbour on its own.
+    if (hadSelection && parent)
+        SelectAfterVanished(*parent, name);
     deleteNode(Node);
     if (parent)
         ForgetButtonIfEmptied(*parent);
-    // The tree always keeps a selection inside it: when the view found no
-    // node to move to, the parent takes it.
-    if (hadSelection && !selected() && parent)
-        setSelected(parent);
+}
+
+void TZibShellTree::SelectAfterVanished(TreeNode& Parent, const QString& Name)
+{
+    // The folder the visitor was in has gone (a stick pulled, removed by
+    // another program): the selection goes up to the folder that held it,
+    // never sideways to a neighbour where a paste would land unawares, and
+    // the status bar says why.
+    setSelected(&Parent);
+    if (auto* application = platform::Application::instance())
+        application->setHint(QStringLiteral("Папка «%1» больше не существует").arg(Name));
 }
 
 void TZibShellTree::DeleteChildNodes(TreeNode& Parent, const std::vector<TreeNode*>& Children)
 {
     if (Children.empty())
         return;
-    bool hadSelection = false;
-    for (const TreeNode* child : Children)
-        hadSelection = hadSelection || SelectionWithin(*child);
-    if (hadSelection)
+    QString vanished;
+    for (const TreeNode* child : Children) {
+        if (vanished.isEmpty() && SelectionWithin(*child))
+            vanished = child->text();
+    }
+    const bool hadSelection = !vanished.isEmpty();
+    if (hadSelection) {
         FNotifyAtOnce = true;
+        SelectAfterVanished(Parent, vanished);
+    }
     deleteNodes(&Parent, Children);
     ForgetButtonIfEmptied(Parent);
-    if (hadSelection && !selected())
-        setSelected(&Parent);
 }
 
 void TZibShellTree::ForgetButtonIfEmptied(TreeNode& Node)

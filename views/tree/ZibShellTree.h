@@ -282,6 +282,8 @@ private:
     void SetNodeImages(platform::TreeNode& Node, int ImageIndex, int SelectedIndex);
     // Deletes a node; the link hears at once of a selection it takes away.
     void DeleteNode(platform::TreeNode& Node);
+    // After the folder of the selected node `Name` vanished: its parent is selected, and the status bar says so.
+    void SelectAfterVanished(platform::TreeNode& Parent, const QString& Name);
     // The same for some children of Parent, one step per run of neighbours.
     void DeleteChildNodes(platform::TreeNode& Parent, const std::vector<platform::TreeNode*>& Children);
     // After its children went: a node left with none shows no button.

@@ -1,3 +1,4 @@
+#include "platform/core/Application.h"
 #include "tests/views/tree/TreeTestSupport.h"
 
 #include "platform/core/MessageBox.h"
@@ -533,6 +534,26 @@ TEST_F(TreeTest, DeletingTheSelectedFolderTellsTheListAtOnce)
     ASSERT_NE(tree->selected(), nullptr);
     EXPECT_GT(list->folders.size(), told); // reported as the node went, no timer
     EXPECT_EQ(list->current(), tree->GetNodePath(tree->selected()));
+}
+
+// The folder shown goes (a stick pulled): the selection goes up to the
+// folder that held it, not to a neighbour, and the status bar says so.
+TEST_F(TreeTest, AVanishedSelectedFolderGivesWayToItsParent)
+{
+    platform::Application* application = platform::Application::instance();
+    ASSERT_NE(application, nullptr);
+    for (const char* name : {"vol/r/a", "vol/r/b", "vol/r/c", "vol/r/b/inner"})
+        world.tree.folder(QString::fromLatin1(name));
+    rootAt(QStringLiteral("vol/r"));
+    TreeNode* b = child(tree->firstNode(), QStringLiteral("b"));
+    tree->expand(*b);
+    tree->setSelected(child(b, QStringLiteral("inner")));
+    ASSERT_TRUE(waitUntil([&] { return list->current() == path(QStringLiteral("vol/r/b/inner")); }));
+    ASSERT_TRUE(QDir(path(QStringLiteral("vol/r/b"))).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] { return child(tree->firstNode(), QStringLiteral("b")) == nullptr; }));
+    EXPECT_EQ(tree->selected(), tree->firstNode());
+    EXPECT_EQ(list->current(), path(QStringLiteral("vol/r")));
+    EXPECT_EQ(application->hint(), QStringLiteral("Папка «b» больше не существует"));
 }
 
 TEST_F(TreeTest, ACreatedFolderEmptiesAClosedEnumeratedNode)
