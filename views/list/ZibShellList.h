@@ -231,6 +231,12 @@ public:
     // Reports what a paste says it did (Outcome), as a paste into
     // Destination; nothing when it changed nothing.
     void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination);
+    // The objects an operation made (its typed result names them) are
+    // selected once they are shown in this list's folder.
+    void SelectWhenShown(const QList<QByteArray>& Paths);
+    // Selects them when all are shown or, after a refresh (`AfterRefresh`),
+    // those that are (a hidden object never is).
+    void SelectAwaited(bool AfterRefresh);
     int GetItemStateIndex(int Index) const;
 
     // ---- Commands (every file operation is a verb of the engine)
@@ -388,6 +394,7 @@ private:
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
     bool FAwaitingOwnChanges = false;
+    QStringList FSelectWhenShown; // captions of made objects not shown yet
     TZibShellChangeNotifier* FNotifier;
     QPointer<QMenu> FBackgroundPopupMenu;
     QPointer<QMenu> FPopupMenu;

@@ -5,6 +5,7 @@
 #include "views/common/PasteReport.h"
 
 #include "platform/dragdrop/DragTypes.h"
+#include "platform/namespace/FileNames.h"
 #include "platform/paths/BytePath.h"
 
 #include "platform/core/ViewMessage.h"
@@ -167,6 +168,7 @@ void TZibShellList::RefreshItems()
         }
         // A folder that vanished (or could not be bound) yields nothing, so
         // every item but the parent-folder item goes.
+        const int known = count();
         if (ReadsFolder()) {
             while (FBrowser->NextObject()) {
                 const QString name = FBrowser->GetDisplayName();
@@ -176,6 +178,24 @@ void TZibShellList::RefreshItems()
                 else
                     AddCurrentObject(FDetails); // appended, unsorted
             }
+        }
+        // The items that came are appended after those shown, as before,
+        // but in the order of their names among themselves, not in the
+        // order the folder happened to list them (four pasted photos came
+        // in reverse).
+        if (count() - known > 1) {
+            QHash<const ListItem*, int> position;
+            for (int i = 0; i < count(); ++i)
+                position.insert(item(i), i);
+            sortItems([&](const ListItem& a, const ListItem& b) {
+                const int pa = position.value(&a);
+                const int pb = position.value(&b);
+                if (pa < known || pb < known)
+                    return pa - pb;
+                if (const int byName = platform::names::naturalCompare(a.caption(), b.caption()))
+                    return byName;
+                return pa - pb;
+            });
         }
 
         const QString folderPath = Path();
@@ -200,12 +220,49 @@ void TZibShellList::RefreshItems()
     }
     if (!vanished.isEmpty())
         DoOperation(Operation(sopCut) | Operation(sopRemove), vanished, QString());
+    SelectAwaited(true);
+}
+
+void TZibShellList::SelectWhenShown(const QList<QByteArray>& Paths)
+{
+    const QByteArray shown = platform::bytepath::withoutTrailingSlash(QFile::encodeName(Path()));
+    FSelectWhenShown.clear();
+    for (const QByteArray& made : Paths) {
+        const QByteArray path = platform::bytepath::withoutTrailingSlash(made);
+        if (platform::bytepath::parentPath(path) == shown)
+            FSelectWhenShown.append(QFile::decodeName(platform::bytepath::baseName(path)));
+    }
+    SelectAwaited(false);
+}
+
+void TZibShellList::SelectAwaited(bool AfterRefresh)
+{
+    if (FSelectWhenShown.isEmpty())
+        return;
+    QList<ListItem*> found;
+    for (int i = 0; i < count(); ++i) {
+        const TZibShellListItem* record = recordOf(*item(i));
+        if (record && !record->IsParentItem && FSelectWhenShown.contains(item(i)->caption()))
+            found.append(item(i));
+    }
+    // Not all shown yet: the refresh that brings them selects them.
+    if (found.size() < FSelectWhenShown.size() && !AfterRefresh)
+        return;
+    FSelectWhenShown.clear();
+    if (found.isEmpty())
+        return;
+    clearSelection();
+    for (ListItem* made : found)
+        made->setSelected(true);
+    found.first()->setFocused(true);
+    scrollToItem(*found.first());
 }
 
 // ---- File operations -------------------------------------------------------
 
 void TZibShellList::ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination)
 {
+    SelectWhenShown(Outcome.operation.resultPaths);
     TZibShellOperations operations = 0;
     QStringList files;
     if (PasteReport(Outcome, operations, files))

@@ -269,6 +269,31 @@ TEST_F(ListCommands, PasteButtonPastesIntoTheSelectedFolderOrTheFolderShown)
     EXPECT_EQ(reports[1].destination, folder);
 }
 
+// What a paste made is selected once it is shown, and new items come after
+// those shown in the order of their names, whatever order the folder lists
+// them in.
+TEST_F(ListCommands, PastedItemsAreSelectedInTheOrderOfTheirNames)
+{
+    QList<QByteArray> photos;
+    for (const char* name : {"photo 4.jpg", "photo 10.jpg", "photo 2.jpg", "photo 1.jpg"})
+        photos.append(QFile::encodeName(world.tree.file(QStringLiteral("vol/other/") + QString::fromLatin1(name), "p")));
+    platform::fileclipboard::put(photos, false);
+    const int before = list->count();
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return list->count() == before + 4 && !list->RefreshPending(); }));
+    QStringList tail;
+    for (int i = before; i < list->count(); ++i)
+        tail.append(list->item(i)->caption());
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("photo 1.jpg"), QStringLiteral("photo 2.jpg"),
+                                 QStringLiteral("photo 4.jpg"), QStringLiteral("photo 10.jpg")}));
+    QStringList chosen;
+    for (const platform::ListItem* item : list->selectedItems())
+        chosen.append(item->caption());
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{QStringLiteral("photo 1.jpg"), QStringLiteral("photo 10.jpg"),
+                                   QStringLiteral("photo 2.jpg"), QStringLiteral("photo 4.jpg")}));
+}
+
 class ListRename : public ListCommands, public ::testing::WithParamInterface<TViewStyle> {};
 
 TEST_P(ListRename, F2RenamesInPlaceAndReports)
