@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -133,9 +134,23 @@ void TMainForm::CreateComponents()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Zavel Explorer "));
-    resize(kFormWidth, kFormHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The design size, unless the screen's free area is smaller (a small
+    // screen, or a large scale factor: at 2 a 1920 x 1080 screen is 960 x
+    // 540): then as much of it as leaves room for the window's frame, so
+    // that the menu and the status bar stay on the screen.
+    QSize size(kFormWidth, kFormHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        constexpr int kFrameRoom = 48; // a title bar and borders
+        if (size.width() > available.width() || size.height() > available.height())
+            size = size.boundedTo(available.size() - QSize(kFrameRoom / 3, kFrameRoom));
+        resize(size);
+        move(available.center() - rect().center());
+        // Never above or left of the free area, where the title bar would be lost.
+        move(std::max(pos().x(), available.left()), std::max(pos().y(), available.top() + kFrameRoom * 2 / 3));
+    } else {
+        resize(size);
+    }
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
