@@ -33,6 +33,13 @@ void ItemControl::attachView(QAbstractItemView* view)
     view->viewport()->setAcceptDrops(m_dropTarget);
 }
 
+void ItemControl::setPaneName(const QString& name)
+{
+    setAccessibleName(name);
+    for (QAbstractItemView* view : m_views)
+        view->setAccessibleName(name);
+}
+
 void ItemControl::setDropTarget(bool on)
 {
     m_dropTarget = on;

@@ -239,6 +239,9 @@ void ListControl::setViewStyle(ViewStyle style)
 void ListControl::configureViews()
 {
     const bool icons = m_style == ViewStyle::Icon;
+    // Detail columns exist for the report view only; the other views show
+    // one column and announce the details as each item's description.
+    m_model->setDetailsShown(m_style == ViewStyle::Report);
     m_delegate->setLayout(icons ? ItemDelegate::Layout::IconAbove : ItemDelegate::Layout::IconBeside);
     m_delegate->setImages(icons ? m_largeImages.data() : m_smallImages.data());
     m_delegate->setStateImages(m_stateImages.data());
@@ -255,6 +258,9 @@ void ListControl::configureViews()
         allowDragging(*m_listView);
         m_stack->setCurrentWidget(m_listView);
     }
+    // The control is one stop of the tab chain: the view it shows takes
+    // the focus given to it, and the control itself is passed over.
+    setFocusProxy(activeView());
     applyCellSizes();
 }
 
