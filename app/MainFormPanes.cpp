@@ -31,6 +31,7 @@ void TMainForm::CreatePanes()
     ShellTree->setShowRoot(true);
     ShellTree->setIndent(19);
     ShellTree->setRightClickSelect(true);
+    ShellTree->setPaneName(QStringLiteral("Папки"));
 
     ShellList = new TZibShellList(ListPlace);
     ShellList->setObjectName(QStringLiteral("ShellList"));
@@ -45,6 +46,7 @@ void TMainForm::CreatePanes()
     ShellList->SetViewStyle(vsIcon);
     ShellList->setReadOnly(false);
     ShellList->setFocusPolicy(Qt::StrongFocus);
+    ShellList->setPaneName(QStringLiteral("Содержимое папки"));
     connect(ShellList, &platform::ListControl::selectionChanged, this, [this] { ShellListSelectItem(); });
 
     // One popup menu for both panes.
