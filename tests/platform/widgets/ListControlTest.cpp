@@ -744,8 +744,15 @@ TEST(ListControlAccessibility, EachItemIsOneObjectUnlessTheDetailsAreColumns)
         d.list.setViewStyle(style);
         d.list.setPaneName(QStringLiteral("Содержимое папки"));
         ASSERT_TRUE(showAndSettle(d.list));
-        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(d.list.activeView());
+        // The control offers the view it shows and not the hidden one.
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(&d.list);
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->childCount(), 1);
+        QAccessibleInterface* view = control->child(0);
         ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->object(), d.list.activeView());
+        EXPECT_EQ(control->indexOfChild(view), 0);
+        EXPECT_EQ(view->parent()->object(), &d.list);
         EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Содержимое папки"));
         QStringList read;
         for (int i = 0; i < view->childCount(); ++i) {
