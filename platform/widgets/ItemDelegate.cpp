@@ -289,7 +289,8 @@ QRect ItemDelegate::wholeCaptionRect(const QStyleOptionViewItem& option, const Q
     const int textWidth = std::min(widestLine(caption.lines, opt.fontMetrics), width);
     const QRect text(opt.rect.left() + kMargin + (width - textWidth) / 2, g.label.top(), textWidth,
                      opt.fontMetrics.height() * static_cast<int>(caption.lines.size()));
-    return text.adjusted(-kMargin, 0, kMargin, 0);
+    // At least as wide as the two-line caption it is drawn over, which it covers.
+    return text.adjusted(-kMargin, 0, kMargin, 0).united(g.label);
 }
 
 void ItemDelegate::paintWholeCaption(QPainter* painter, const QStyleOptionViewItem& option,
