@@ -110,7 +110,7 @@ bool HostedListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
     if (wouldEdit(*this, index, trigger) && state() != EditingState && !m_host.viewMayEdit(index))
         return false;
     const bool started = QListView::edit(index, trigger, event);
-    if (started)
+    if (started && showsWholeCaptions())
         viewport()->update(); // the editor replaces the whole caption drawn below the item
     return started;
 }
@@ -118,11 +118,11 @@ bool HostedListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 void HostedListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    auto* delegate = qobject_cast<ItemDelegate*>(itemDelegate());
     const QModelIndex current = currentIndex();
-    if (!delegate || delegate->layout() != ItemDelegate::Layout::IconAbove || !current.isValid() || !selectionModel()
-        || !selectionModel()->isSelected(current) || state() == EditingState)
+    if (!showsWholeCaptions() || !current.isValid() || !selectionModel() || !selectionModel()->isSelected(current)
+        || state() == EditingState)
         return;
+    auto* delegate = static_cast<ItemDelegate*>(itemDelegate());
     QStyleOptionViewItem option = itemOption(current);
     option.state |= QStyle::State_Selected;
     if (delegate->wholeCaptionRect(option, current).isEmpty())
@@ -131,16 +131,24 @@ void HostedListView::paintEvent(QPaintEvent* event)
     delegate->paintWholeCaption(&painter, option, current);
 }
 
+bool HostedListView::showsWholeCaptions() const
+{
+    auto* delegate = qobject_cast<ItemDelegate*>(itemDelegate());
+    return delegate && delegate->layout() == ItemDelegate::Layout::IconAbove;
+}
+
 void HostedListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QListView::currentChanged(current, previous);
-    viewport()->update();
+    if (showsWholeCaptions())
+        viewport()->update();
 }
 
 void HostedListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QListView::selectionChanged(selected, deselected);
-    viewport()->update();
+    if (showsWholeCaptions())
+        viewport()->update();
 }
 
 void HostedListView::startDrag(Qt::DropActions)

@@ -46,6 +46,8 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    bool showsWholeCaptions() const;
+
     ViewHost& m_host;
 };
 
