@@ -35,7 +35,8 @@ void ItemControl::attachView(QAbstractItemView* view)
 
 void ItemControl::setPaneName(const QString& name)
 {
-    setAccessibleName(name);
+    // The views only: the control around them is a container screen
+    // readers pass over, and named too it would be announced twice.
     for (QAbstractItemView* view : m_views)
         view->setAccessibleName(name);
 }

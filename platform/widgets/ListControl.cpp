@@ -36,7 +36,7 @@ void allowDragging(QAbstractItemView& view)
 class ListControlAccessible : public QAccessibleWidget {
 public:
     explicit ListControlAccessible(ListControl* control)
-        : QAccessibleWidget(control, QAccessible::Pane)
+        : QAccessibleWidget(control, QAccessible::Client)
     {
     }
     int childCount() const override { return shown() ? 1 : 0; }
