@@ -10,6 +10,8 @@ set -euo pipefail
 # xclip lets a test play another program that owns the clipboard.
 # python3-pyatspi, at-spi2-core and dbus-daemon let the real-window tests find
 # items and buttons as a screen reader does (AT-SPI on a session bus of their own).
+# x11-xkb-utils (setxkbmap) switches the test X server to the Russian layout,
+# so the keyboard check can press the menus' letters (Alt+Ф).
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 packages=(
@@ -18,7 +20,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
+  xvfb xauth x11-utils x11-xkb-utils imagemagick xdotool xclip libx11-dev libxtst-dev
   python3-pyatspi at-spi2-core dbus-daemon
   dpkg-dev lintian appstream
 )

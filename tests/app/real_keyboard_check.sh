@@ -19,6 +19,7 @@ locate=(/usr/bin/python3 "$here/../support/atspi_locate.py")
 inspect=(/usr/bin/python3 "$here/../support/atspi_inspect.py")
 xdpyinfo >/dev/null 2>&1 || { echo "no X server: run under under_xvfb.sh" >&2; exit 1; }
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is missing" >&2; exit 1; }
+command -v setxkbmap >/dev/null || { echo "setxkbmap (x11-xkb-utils) is missing" >&2; exit 1; }
 
 club="$work/club"
 outside="$work/outside"
@@ -109,6 +110,17 @@ centre "push button" "OK" 1 >/dev/null 2>&1 && fail menus "Enter did not close t
 xdotool windowfocus --sync "$window"
 focused "${tree_pane[@]}" || fail menus "the focus did not come back to the tree after the about box"
 
+# --- the menus' letters with the Russian layout: Alt+Ф, Alt+И ---
+centre "menu item" "Выход" 0 >/dev/null 2>&1 && fail mnemonics "the menu Файл was still open"
+setxkbmap -layout ru
+xdotool key alt+Cyrillic_ef
+centre "menu item" "Выход" 10 >/dev/null || fail mnemonics "Alt+Ф did not open the menu Файл"
+xdotool key Escape Escape
+xdotool key alt+Cyrillic_i
+centre "menu item" "О программе" 10 >/dev/null || fail mnemonics "Alt+И did not open the menu Информация"
+xdotool key Escape Escape
+setxkbmap -layout us
+
 # --- the icon view: one accessible object per entry, named by it ---
 items=$("${inspect[@]}" children "$pid" "${list_pane[@]}") || fail icon-items "the list was not found"
 expected=$(cd "$club" && ls -1 | sort)
@@ -147,4 +159,4 @@ if [ "$failures" -ne 0 ]; then
   sed 's/^/    /' "$log" >&2
   exit 1
 fi
-echo "Tab moves between the panes, F10 opens the menu, the list reads one object per entry, no click renames in the tree"
+echo "Tab moves between the panes, F10 and Alt+Ф open the menu, the list reads one object per entry, no click renames in the tree"
