@@ -131,9 +131,9 @@ void TMainForm::CreateMenus()
     PopupMenu->addMenu(N8);
     N6 = addAction(N8, "N6", "Папку");
 
-    // Menu items are announced by their text; the menus themselves by their
-    // caption as it reads, without the mnemonic's "&" and the blank some
-    // captions end in.
+    // Screen readers announce the menus and the main menu's items by their
+    // captions as they read, without the mnemonic's "&" and the blank
+    // "Файл " and "О программе " end in; the popup menu's items by their text.
     for (QMenu* menu : {File1, N1, N8})
         menu->setAccessibleName(readCaption(menu->title()));
     for (QAction* item : {File1->menuAction(), Exit1, N1->menuAction(), N2})
