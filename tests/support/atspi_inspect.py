@@ -19,7 +19,8 @@ an object is.
         each child of the showing object ROLE NAME, one a line, tab-separated
     atspi_inspect.py dump PID
         prints every object of the program, indented by depth: role, name,
-        description and whether it is showing (for looking, not for checks)
+        description, the text it holds (text=), whether it is not showing
+        and whether it has the focus
 
 ROLE and NAME are matched as atspi_locate.py matches them ("*" any role; a
 NAME starting with "~" matches any name holding the rest). The program must
@@ -79,6 +80,15 @@ def describe(node):
     if node.description:
         parts.append(node.description)
     return "\t".join(parts)
+
+
+def held_text(node):
+    """What a text object holds, as a screen reader would read it out."""
+    try:
+        text = node.queryText()
+        return "\ttext=" + text.getText(0, min(text.characterCount, 500)).replace("\n", "\\n")
+    except Exception:
+        return ""
 
 
 def focused(pid, role, name, timeout):
@@ -158,7 +168,7 @@ def dump(pid):
             focus = node.getState().contains(pyatspi.STATE_FOCUSED)
         except Exception:
             focus = False
-        print("  " * depth + describe(node) + ("" if showing(node) else "\t(not showing)")
+        print("  " * depth + describe(node) + held_text(node) + ("" if showing(node) else "\t(not showing)")
               + ("\t(focused)" if focus else ""))
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
