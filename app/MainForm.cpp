@@ -196,6 +196,9 @@ void TMainForm::CreateComponents()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFixedSize(145, 69);
     Memo1->setPlainText(QStringLiteral("Memo1"));
+    // A window of its own that is never shown: screen readers list the
+    // hidden children of a window too, and this one holds the root's path.
+    Memo1->setWindowFlag(Qt::Window);
     Memo1->setVisible(false);
 
     setCentralWidget(central);

@@ -3,12 +3,14 @@
 #include "app/ToolbarIcons.h"
 
 #include "platform/core/IconTheme.h"
+#include "platform/core/MenuAccessibility.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -24,6 +26,19 @@ struct ButtonLayout {
     ToolbarCommand command;
     bool glyphRight;
 };
+
+// A caption as it reads: the mnemonic marks gone ("&&" is one "&"), no
+// blank at either end.
+QString readCaption(const QString& caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        text += caption[i];
+    }
+    return text.trimmed();
+}
 
 } // namespace
 
@@ -88,14 +103,20 @@ void TMainForm::CreateMenus()
         return menu;
     };
 
-    File1 = addMenu(this, "File1", "Файл ");
+    // The main menu is reached from the keyboard too: F10 opens "Файл", and
+    // each caption marks its first letter (Alt+Ф, Alt+И, then В or О) —
+    // the "&" is drawn as an underline, the caption reads as before.
+    File1 = addMenu(this, "File1", "&Файл ");
     menuBar()->addMenu(File1);
-    Exit1 = addAction(File1, "Exit1", "Выход");
-    N1 = addMenu(this, "N1", "Информация");
+    Exit1 = addAction(File1, "Exit1", "&Выход");
+    N1 = addMenu(this, "N1", "&Информация");
     menuBar()->addMenu(N1);
-    N2 = addAction(N1, "N2", "О программе ");
+    N2 = addAction(N1, "N2", "&О программе ");
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
     connect(N2, &QAction::triggered, this, [this] { About(); });
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    openMenu->setObjectName(QStringLiteral("MenuKey"));
+    connect(openMenu, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(File1->menuAction()); });
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -110,7 +131,11 @@ void TMainForm::CreateMenus()
     PopupMenu->addMenu(N8);
     N6 = addAction(N8, "N6", "Папку");
 
-    // Menu items are announced by their text; the menus themselves by their caption.
+    // Screen readers announce the menus and the main menu's items by their
+    // captions as they read, without the mnemonic's "&" and the blank
+    // "Файл " and "О программе " end in; the popup menu's items by their text.
     for (QMenu* menu : {File1, N1, N8})
-        menu->setAccessibleName(menu->title());
+        menu->setAccessibleName(readCaption(menu->title()));
+    for (QAction* item : {File1->menuAction(), Exit1, N1->menuAction(), N2})
+        platform::setAccessibleMenuName(*item, readCaption(item->text()));
 }

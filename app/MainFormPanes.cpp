@@ -31,6 +31,7 @@ void TMainForm::CreatePanes()
     ShellTree->setShowRoot(true);
     ShellTree->setIndent(19);
     ShellTree->setRightClickSelect(true);
+    ShellTree->setPaneName(QStringLiteral("Папки"));
 
     // Loading from the start: the list reads no folder before the
     // configuration has said which ones it may show (LoadPanes).
@@ -46,6 +47,7 @@ void TMainForm::CreatePanes()
     ShellList->SetViewStyle(vsIcon);
     ShellList->setReadOnly(false);
     ShellList->setFocusPolicy(Qt::StrongFocus);
+    ShellList->setPaneName(QStringLiteral("Содержимое папки"));
     connect(ShellList, &platform::ListControl::selectionChanged, this, [this] { ShellListSelectItem(); });
 
     // One popup menu for both panes.

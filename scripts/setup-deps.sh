@@ -13,6 +13,8 @@ set -euo pipefail
 # cage (with xwayland, which it starts), qt6-wayland and grim let a test start
 # the explorer under the Wayland kiosk compositor with a headless output and
 # take its first frame, an order of start-up events the X server never gives.
+# x11-xkb-utils (setxkbmap) switches the test X server to the Russian layout,
+# so the keyboard check can press the menus' letters (Alt+Ф).
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 # zlib1g-dev inflates compressed SVGs (.svgz) so that the thumbnailer can
@@ -23,7 +25,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
+  xvfb xauth x11-utils x11-xkb-utils imagemagick xdotool xclip libx11-dev libxtst-dev
   python3-pyatspi at-spi2-core dbus-daemon
   cage xwayland qt6-wayland grim
   dpkg-dev lintian appstream desktop-file-utils

@@ -33,6 +33,14 @@ void ItemControl::attachView(QAbstractItemView* view)
     view->viewport()->setAcceptDrops(m_dropTarget);
 }
 
+void ItemControl::setPaneName(const QString& name)
+{
+    // The views only: the control around them is a container screen
+    // readers pass over, and named too it would be announced twice.
+    for (QAbstractItemView* view : m_views)
+        view->setAccessibleName(name);
+}
+
 void ItemControl::setDropTarget(bool on)
 {
     m_dropTarget = on;

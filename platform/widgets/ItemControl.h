@@ -40,6 +40,10 @@ public:
     void setDropTarget(bool on);
     bool isDropTarget() const { return m_dropTarget; }
 
+    // The name a screen reader gives each of the control's views (the view
+    // with the focus is the object it announces).
+    void setPaneName(const QString& name);
+
     // The view that shows the items now, and its viewport.
     virtual QAbstractItemView* activeView() const = 0;
     QWidget* viewport() const;

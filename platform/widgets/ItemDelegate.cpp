@@ -2,10 +2,13 @@
 
 #include "platform/widgets/ImageList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -16,36 +19,58 @@ namespace {
 constexpr int kMargin = 2;
 constexpr int kIconTextGap = 4;
 constexpr int kIconAboveLines = 2;
+constexpr int kWholeCaptionLines = 12; // a selected caption shown whole, within reason
 
 QStyle* styleOf(const QStyleOptionViewItem& option)
 {
     return option.widget ? option.widget->style() : QApplication::style();
 }
 
-// Up to `lines` lines of word-wrapped text, the last one elided.
-QString wrapAndElide(const QString& text, const QFont& font, int width, int lines)
+// A caption broken into lines of at most `width` pixels: at word
+// boundaries where it can, anywhere in a word too long for a line. When
+// more text would follow the last allowed line, that line ends in "…".
+struct WrappedCaption {
+    QStringList lines;
+    bool elided = false;
+};
+
+WrappedCaption wrapCaption(const QString& text, const QFont& font, int width, int maxLines)
 {
-    QTextLayout layout(text);
+    WrappedCaption caption;
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFont(font);
     const QFontMetrics metrics(font);
-    QStringList result;
     layout.beginLayout();
-    for (int n = 0; n < lines; ++n) {
+    for (int n = 0; n < maxLines; ++n) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (n == lines - 1) {
-            result << metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+        const int end = line.textStart() + line.textLength();
+        if (n == maxLines - 1 && end < text.size()) {
+            // The rest does not fit: this line shows its start and "…".
+            const QString rest = text.mid(line.textStart()).trimmed();
+            QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            if (shown == rest) // the rest is one line's width, but more lines were wanted
+                shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+            caption.lines << shown;
+            caption.elided = true;
             break;
         }
-        result << text.mid(line.textStart(), line.textLength()).trimmed();
+        caption.lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    return result.join(QLatin1Char('\n'));
+    return caption;
+}
+
+int widestLine(const QStringList& lines, const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
 }
 
 int intData(const QModelIndex& index, int role, int fallback)
@@ -84,9 +109,12 @@ QRect ItemDelegate::textBounds(const QStyleOptionViewItem& option, const QRect& 
 {
     const QFontMetrics& metrics = option.fontMetrics;
     if (m_layout == Layout::IconAbove) {
-        QRect bounds = metrics.boundingRect(space, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-        bounds.setHeight(std::min(bounds.height(), metrics.height() * kIconAboveLines));
-        return bounds.adjusted(-kMargin, 0, kMargin, 0).intersected(space.adjusted(-kMargin, 0, kMargin, 0));
+        // The lines the caption is drawn in (paint breaks it the same way).
+        const WrappedCaption caption = wrapCaption(text, option.font, std::max(space.width(), 1), kIconAboveLines);
+        const int width = std::min(widestLine(caption.lines, metrics), space.width());
+        const int height = metrics.height() * static_cast<int>(std::max<qsizetype>(caption.lines.size(), 1));
+        const QRect bounds(space.left() + (space.width() - width) / 2, space.top(), width, height);
+        return bounds.adjusted(-kMargin, 0, kMargin, 0);
     }
     const int width = std::min(space.width(), metrics.horizontalAdvance(text) + 2 * kMargin + 1);
     return {space.left(), space.top(), std::max(width, 1), space.height()};
@@ -188,21 +216,8 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(opt.font);
     const int flags = textFlags(index);
-    QString text = opt.text;
-    if (m_layout == Layout::IconAbove && column0) {
-        const QRect textRect = g.label.adjusted(kMargin, 0, -kMargin, 0);
-        text = wrapAndElide(text, opt.font, std::max(textRect.width(), 1), kIconAboveLines);
-        painter->setClipRect(g.label);
-        painter->drawText(textRect, (flags & ~Qt::TextWordWrap), text);
-    } else {
-        // Elide against all the room there is, not the measured label.
-        QRect textRect = g.label;
-        if (column0)
-            textRect = QRect(g.label.left() + kMargin, g.label.top(), opt.rect.right() - g.label.left() - 2 * kMargin + 1,
-                             g.label.height());
-        text = opt.fontMetrics.elidedText(text, Qt::ElideRight, std::max(textRect.width(), 1));
-        painter->drawText(textRect, flags, text);
-    }
+    const ShownText shown = shownText(opt, index, g);
+    painter->drawText(shown.rect, flags & ~Qt::TextWordWrap, shown.text);
     painter->restore();
 
     if (column0 && (opt.state & QStyle::State_HasFocus)) {
@@ -213,6 +228,98 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
     }
+}
+
+ItemDelegate::ShownText ItemDelegate::shownText(const QStyleOptionViewItem& opt, const QModelIndex& index,
+                                                const Geometry& g) const
+{
+    ShownText shown;
+    const bool column0 = index.column() == 0;
+    if (m_layout == Layout::IconAbove && column0) {
+        const QRect space(opt.rect.left() + kMargin, g.label.top(), opt.rect.width() - 2 * kMargin, g.label.height());
+        const WrappedCaption caption = wrapCaption(opt.text, opt.font, std::max(space.width(), 1), kIconAboveLines);
+        shown.text = caption.lines.join(QLatin1Char('\n'));
+        shown.elided = caption.elided;
+        shown.rect = space;
+        return shown;
+    }
+    // Elide against all the room there is, not the measured label.
+    shown.rect = g.label;
+    if (column0)
+        shown.rect = QRect(g.label.left() + kMargin, g.label.top(), opt.rect.right() - g.label.left() - 2 * kMargin + 1,
+                           g.label.height());
+    shown.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, std::max(shown.rect.width(), 1));
+    shown.elided = shown.text != opt.text;
+    return shown;
+}
+
+bool ItemDelegate::isTextElided(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    return shownText(opt, index, geometry(opt, index)).elided;
+}
+
+bool ItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The whole name, for a name drawn cut short; nothing for one seen whole.
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty() || !isTextElided(option, index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view, option.rect);
+    return true;
+}
+
+QRect ItemDelegate::wholeCaptionRect(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (m_layout != Layout::IconAbove || index.column() != 0)
+        return {};
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const Geometry g = geometry(opt, index);
+    const int width = std::max(opt.rect.width() - 2 * kMargin, 1);
+    const WrappedCaption caption = wrapCaption(opt.text, opt.font, width, kWholeCaptionLines);
+    if (caption.lines.size() <= kIconAboveLines && !caption.elided)
+        return {};
+    const int textWidth = std::min(widestLine(caption.lines, opt.fontMetrics), width);
+    const QRect text(opt.rect.left() + kMargin + (width - textWidth) / 2, g.label.top(), textWidth,
+                     opt.fontMetrics.height() * static_cast<int>(caption.lines.size()));
+    // At least as wide as the two-line caption it is drawn over, which it covers.
+    return text.adjusted(-kMargin, 0, kMargin, 0).united(g.label);
+}
+
+void ItemDelegate::paintWholeCaption(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    const QRect whole = wholeCaptionRect(option, index);
+    if (whole.isEmpty())
+        return;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    QStyle* style = styleOf(opt);
+    QStyleOptionViewItem panel(opt);
+    panel.text.clear();
+    panel.icon = QIcon();
+    panel.features &= ~QStyleOptionViewItem::HasDecoration;
+    panel.rect = whole;
+    // Drawn over the items below: the base first, so none of them shows through.
+    painter->fillRect(whole, opt.palette.brush(QPalette::Base));
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, opt.widget);
+    const QPalette::ColorGroup group = (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const bool selected = opt.state & QStyle::State_Selected;
+    const int width = std::max(opt.rect.width() - 2 * kMargin, 1);
+    const WrappedCaption caption = wrapCaption(opt.text, opt.font, width, kWholeCaptionLines);
+    painter->save();
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(opt.font);
+    painter->drawText(whole.adjusted(kMargin, 0, -kMargin, 0), Qt::AlignHCenter | Qt::AlignTop,
+                      caption.lines.join(QLatin1Char('\n')));
+    painter->restore();
 }
 
 QSize ItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

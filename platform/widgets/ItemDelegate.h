@@ -12,8 +12,9 @@ class ImageList;
 // Draws one list item or tree node without a widget of its own: the state
 // image (checkbox) before the icon, the icon with its overlay emblem in the
 // bottom-left corner, ghosted ("cut") items half transparent, the caption
-// elided. Also answers where these parts lie, for hit testing and for
-// placing the in-place editor.
+// ending in "…" where it does not fit (the tooltip then shows it whole).
+// Also answers where these parts lie, for hit testing and for placing the
+// in-place editor.
 class ItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -42,11 +43,29 @@ public:
     Geometry geometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     ItemPart partAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos) const;
 
+    // Whether the item's text is drawn cut short ("…", or lines left out).
+    bool isTextElided(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // In the icon layout a caption longer than its two lines, shown whole:
+    // where it goes (empty when the two lines hold it) and drawing it there,
+    // over whatever lies below the item. The view does this for the
+    // selected current item, as file managers show a selected name in full.
+    QRect wholeCaptionRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintWholeCaption(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Tooltips show the whole text (Qt::ToolTipRole) only where it is drawn elided.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    struct ShownText {
+        QString text; // lines separated by '\n'
+        QRect rect;   // where it is drawn
+        bool elided = false;
+    };
+    ShownText shownText(const QStyleOptionViewItem& opt, const QModelIndex& index, const Geometry& g) const;
     QSize iconSize() const;
     QSize stateSize() const;
     QRect textBounds(const QStyleOptionViewItem& option, const QRect& space, const QString& text) const;

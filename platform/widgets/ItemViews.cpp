@@ -1,9 +1,15 @@
 #include "platform/widgets/ItemViews.h"
 
+#include "platform/widgets/ImageList.h" // ItemDelegate.h keeps QPointers to image lists
+#include "platform/widgets/ItemDelegate.h"
+
+#include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <utility>
 
@@ -23,6 +29,42 @@ bool wouldEdit(const QAbstractItemView& view, const QModelIndex& index, QAbstrac
     return trigger != QAbstractItemView::SelectedClicked && (view.editTriggers() & trigger);
 }
 
+// Whether the keyboard focus is in the view or in its in-place editor.
+bool focusWithin(const QAbstractItemView& view)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == &view || view.isAncestorOf(focus));
+}
+
+// The selection of a view without the focus is drawn in the inactive
+// colour group. Qt does so by the view's own focus, which its in-place
+// editor takes: the pane being typed in counts as having the focus here.
+void markFocus(const QAbstractItemView& view, QStyleOptionViewItem& option)
+{
+    if (!focusWithin(view))
+        option.state &= ~QStyle::State_Active;
+    else if (view.isActiveWindow())
+        option.state |= QStyle::State_Active;
+}
+
+// Styles that give the inactive group the active highlight (Fusion does)
+// would show both panes' selections alike: the inactive highlight becomes
+// the highlight laid at 40 % over the base colour, its text the normal text.
+void distinctInactiveSelection(QAbstractItemView& view)
+{
+    QPalette palette = view.palette();
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    if (palette.color(QPalette::Inactive, QPalette::Highlight) != highlight)
+        return;
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    auto mix = [](int over, int under) { return (over * 2 + under * 3) / 5; };
+    const QColor tint(mix(highlight.red(), base.red()), mix(highlight.green(), base.green()),
+                      mix(highlight.blue(), base.blue()));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, tint);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    view.setPalette(palette);
+}
+
 Qt::MouseButton dragButton()
 {
     return (QGuiApplication::mouseButtons() & Qt::RightButton) ? Qt::RightButton : Qt::LeftButton;
@@ -34,6 +76,25 @@ HostedListView::HostedListView(ViewHost& host, QWidget* parent)
     : QListView(parent)
     , m_host(host)
 {
+    distinctInactiveSelection(*this);
+}
+
+void HostedListView::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QListView::initViewItemOption(option);
+    markFocus(*this, *option);
+}
+
+void HostedListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update(); // every selected item changes colour, not only the current one
+}
+
+void HostedListView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 QStyleOptionViewItem HostedListView::itemOption(const QModelIndex& index) const
@@ -48,7 +109,46 @@ bool HostedListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 {
     if (wouldEdit(*this, index, trigger) && state() != EditingState && !m_host.viewMayEdit(index))
         return false;
-    return QListView::edit(index, trigger, event);
+    const bool started = QListView::edit(index, trigger, event);
+    if (started && showsWholeCaptions())
+        viewport()->update(); // the editor replaces the whole caption drawn below the item
+    return started;
+}
+
+void HostedListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!showsWholeCaptions() || !current.isValid() || !selectionModel() || !selectionModel()->isSelected(current)
+        || state() == EditingState)
+        return;
+    auto* delegate = static_cast<ItemDelegate*>(itemDelegate());
+    QStyleOptionViewItem option = itemOption(current);
+    option.state |= QStyle::State_Selected;
+    if (delegate->wholeCaptionRect(option, current).isEmpty())
+        return;
+    QPainter painter(viewport());
+    delegate->paintWholeCaption(&painter, option, current);
+}
+
+bool HostedListView::showsWholeCaptions() const
+{
+    auto* delegate = qobject_cast<ItemDelegate*>(itemDelegate());
+    return delegate && delegate->layout() == ItemDelegate::Layout::IconAbove;
+}
+
+void HostedListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QListView::currentChanged(current, previous);
+    if (showsWholeCaptions())
+        viewport()->update();
+}
+
+void HostedListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    if (showsWholeCaptions())
+        viewport()->update();
 }
 
 void HostedListView::startDrag(Qt::DropActions)
@@ -60,6 +160,25 @@ HostedTreeView::HostedTreeView(ViewHost& host, QWidget* parent)
     : QTreeView(parent)
     , m_host(host)
 {
+    distinctInactiveSelection(*this);
+}
+
+void HostedTreeView::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QTreeView::initViewItemOption(option);
+    markFocus(*this, *option);
+}
+
+void HostedTreeView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void HostedTreeView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void HostedTreeView::doItemsLayout()
@@ -151,6 +270,12 @@ void HostedTreeView::mouseReleaseEvent(QMouseEvent* event)
     QTreeView::mouseReleaseEvent(event);
     if (pressed.isValid() && selectionModel() && state() != EditingState)
         selectionModel()->setCurrentIndex(pressed, QItemSelectionModel::ClearAndSelect);
+}
+
+void HostedTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool walks = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    QTreeView::closeEditor(editor, m_treeClicks && walks ? QAbstractItemDelegate::NoHint : hint);
 }
 
 QModelIndexList HostedTreeView::selectedIndexes() const

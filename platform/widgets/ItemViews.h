@@ -19,6 +19,11 @@ protected:
 
 // QListView and QTreeView with the control's say over editing and
 // dragging, and access to what hit testing needs.
+//
+// A view without the keyboard focus (in it or in its editor) draws its
+// selection in the palette's inactive colours, so the pane the keys go to
+// is the one with the bright selection; where the style gives both groups
+// one highlight, the inactive one is made a paler tint of it.
 class HostedListView : public QListView {
     Q_OBJECT
 public:
@@ -30,8 +35,19 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // In the icon layout the selected current item's caption is drawn whole
+    // over the items below it, after them; what it covers changes with the
+    // selection, so the viewport is drawn again then.
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    bool showsWholeCaptions() const;
+
     ViewHost& m_host;
 };
 
@@ -62,11 +78,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // In a folder tree Tab and Shift+Tab end an edit where it is: Qt would
+    // open the editor on the next node, and a visitor tabbing out of the
+    // editor would rename folder after folder down the tree.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndexList selectedIndexes() const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
 

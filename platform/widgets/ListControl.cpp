@@ -4,6 +4,8 @@
 #include "platform/widgets/ItemDelegate.h"
 #include "platform/widgets/ItemViews.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -27,6 +29,38 @@ void allowDragging(QAbstractItemView& view)
     view.setDragDropMode(QAbstractItemView::DragOnly);
 }
 
+// The control as screen readers see it: the view it shows is its one
+// child. The other view is hidden, yet Qt would offer its items too, each
+// claiming to be on the screen where the shown view's items are, and a
+// screen reader would read every item twice.
+class ListControlAccessible : public QAccessibleWidget {
+public:
+    explicit ListControlAccessible(ListControl* control)
+        : QAccessibleWidget(control, QAccessible::Client)
+    {
+    }
+    int childCount() const override { return shown() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && shown() ? QAccessible::queryAccessibleInterface(shown()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && shown() && child->object() == shown() ? 0 : -1;
+    }
+
+private:
+    QAbstractItemView* shown() const { return static_cast<ListControl*>(widget())->activeView(); }
+};
+
+QAccessibleInterface* listControlAccessible(const QString& className, QObject* object)
+{
+    auto* control = qobject_cast<ListControl*>(object);
+    if (!control || className != QLatin1String(ListControl::staticMetaObject.className()))
+        return nullptr;
+    return new ListControlAccessible(control);
+}
+
 } // namespace
 
 ListControl::ListControl(QWidget* parent)
@@ -39,6 +73,11 @@ ListControl::ListControl(QWidget* parent)
     , m_listView(new HostedListView(*this, this))
     , m_reportView(new HostedTreeView(*this, this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(listControlAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_listView);
     m_stack->addWidget(m_reportView);
@@ -230,6 +269,11 @@ void ListControl::setViewStyle(ViewStyle style)
     const bool hadFocus = activeView()->hasFocus();
     m_style = style;
     configureViews();
+    if (QAccessible::isActive()) {
+        // Another view is the control's one child for screen readers now.
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
     if (hadFocus)
         activeView()->setFocus();
     if (const QModelIndex current = m_selection->currentIndex(); current.isValid())
@@ -239,6 +283,9 @@ void ListControl::setViewStyle(ViewStyle style)
 void ListControl::configureViews()
 {
     const bool icons = m_style == ViewStyle::Icon;
+    // Detail columns exist for the report view only; the other views show
+    // one column and announce the details as each item's description.
+    m_model->setDetailsShown(m_style == ViewStyle::Report);
     m_delegate->setLayout(icons ? ItemDelegate::Layout::IconAbove : ItemDelegate::Layout::IconBeside);
     m_delegate->setImages(icons ? m_largeImages.data() : m_smallImages.data());
     m_delegate->setStateImages(m_stateImages.data());
@@ -255,6 +302,9 @@ void ListControl::configureViews()
         allowDragging(*m_listView);
         m_stack->setCurrentWidget(m_listView);
     }
+    // The control is one stop of the tab chain: the view it shows takes
+    // the focus given to it, and the control itself is passed over.
+    setFocusProxy(activeView());
     applyCellSizes();
 }
 

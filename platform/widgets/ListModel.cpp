@@ -181,7 +181,10 @@ void ListModel::setColumnCaption(int index, const QString& caption)
     if (index < 0 || index >= columnsDefined())
         return;
     m_columns[static_cast<size_t>(index)].caption = caption;
-    emit headerDataChanged(Qt::Horizontal, index, index);
+    if (index < columnCount())
+        emit headerDataChanged(Qt::Horizontal, index, index);
+    else if (!isUpdating() && count() > 0)
+        emit dataChanged(this->index(0, 0), this->index(count() - 1, 0), {Qt::AccessibleDescriptionRole});
 }
 
 void ListModel::setColumnAlignment(int index, Qt::Alignment alignment)
@@ -189,9 +192,24 @@ void ListModel::setColumnAlignment(int index, Qt::Alignment alignment)
     if (index < 0 || index >= columnsDefined())
         return;
     m_columns[static_cast<size_t>(index)].alignment = alignment;
+    if (index >= columnCount())
+        return;
     emit headerDataChanged(Qt::Horizontal, index, index);
     if (!isUpdating() && count() > 0)
         emit dataChanged(this->index(0, index), this->index(count() - 1, index));
+}
+
+void ListModel::setDetailsShown(bool on)
+{
+    if (on == m_detailsShown)
+        return;
+    if (isUpdating())
+        structuralChangeInUpdate();
+    else
+        beginResetModel();
+    m_detailsShown = on;
+    if (!isUpdating())
+        endResetModel();
 }
 
 void ListModel::storeColumnWidth(int index, int width)
@@ -304,7 +322,9 @@ int ListModel::rowCount(const QModelIndex& parent) const
 
 int ListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : std::max(1, columnsDefined());
+    if (parent.isValid())
+        return 0;
+    return m_detailsShown ? std::max(1, columnsDefined()) : 1;
 }
 
 bool ListModel::hasChildren(const QModelIndex& parent) const
@@ -325,6 +345,16 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
             return item->caption();
         ensureInfo(*item);
         return item->subItem(column - 1);
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        // The whole name: a screen reader's and the tooltip of a caption drawn elided.
+        return column == 0 ? QVariant(item->caption()) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        if (column == 0 && !m_detailsShown) {
+            ensureInfo(*item);
+            return detailsDescription(*item);
+        }
+        return {};
     case Qt::TextAlignmentRole:
         if (column > 0 && column < columnsDefined())
             return static_cast<int>(m_columns[static_cast<size_t>(column)].alignment | Qt::AlignVCenter);
@@ -363,6 +393,21 @@ bool ListModel::setData(const QModelIndex& index, const QVariant& value, int rol
         m_editing->setCaption(text);
     m_editing = nullptr;
     return accepted;
+}
+
+QString ListModel::detailsDescription(const ListItem& item) const
+{
+    // "Тип: Папка, Изменён: 19.12.2026 18:57": each detail with its column's
+    // caption, empty ones (a folder's size) left out.
+    QStringList parts;
+    for (int column = 1; column < columnsDefined(); ++column) {
+        const QString text = item.subItem(column - 1);
+        if (text.isEmpty())
+            continue;
+        const QString& caption = m_columns[static_cast<size_t>(column)].caption;
+        parts << (caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -18,7 +18,8 @@ struct ListColumn {
 };
 
 // The flat table behind a ListControl: one row per ListItem record, one
-// column per ListColumn (at least one). Between beginUpdate and endUpdate
+// column per ListColumn (at least one) while the details are shown, else
+// one column. Between beginUpdate and endUpdate
 // structural changes are collected into a single model reset, so filling
 // 100,000 items costs one view relayout; outside updates every change is
 // reported row by row.
@@ -54,6 +55,12 @@ public:
     void setColumnAlignment(int index, Qt::Alignment alignment);
     // Records a width (the control applies it to the header).
     void storeColumnWidth(int index, int width);
+    // Whether the detail columns are columns of the model (the report
+    // style) or only the item's description (the other styles, whose views
+    // show one column: each item is then one accessible object, named by
+    // its caption, its details its description, instead of one per column).
+    void setDetailsShown(bool on);
+    bool detailsShown() const { return m_detailsShown; }
 
     void beginUpdate();
     void endUpdate();
@@ -94,6 +101,8 @@ private:
     // update, lets the pending reset do it).
     void reorder(const std::function<void(std::vector<std::unique_ptr<ListItem>>&)>& arrange);
     void structuralChangeInUpdate();
+    // An item's details as one text, each with its column's caption.
+    QString detailsDescription(const ListItem& item) const;
     void columnsChanged();
 
     std::vector<std::unique_ptr<ListItem>> m_items;
@@ -102,6 +111,7 @@ private:
     bool m_resetPending = false;
     bool m_dataDirty = false;
     bool m_selectionUnreported = false;
+    bool m_detailsShown = true;
     mutable ListItem* m_filling = nullptr;
     ListItem* m_editing = nullptr;
 };

@@ -50,6 +50,7 @@ TreeControl::TreeControl(QWidget* parent)
     m_view->setTreeClicks(true);
     m_view->setIconSize(QSize(16, 16));
     attachView(m_view);
+    setFocusProxy(m_view); // one stop of the tab chain: the view
 
     connect(m_view, &QTreeView::expanded, this, &TreeControl::viewExpanded);
     connect(m_view, &QTreeView::collapsed, this, &TreeControl::viewCollapsed);
@@ -293,7 +294,11 @@ int TreeControl::indent() const
 void TreeControl::setReadOnly(bool on)
 {
     m_readOnly = on;
-    m_view->setEditTriggers(on ? QAbstractItemView::NoEditTriggers : QAbstractItemView::SelectedClicked);
+    // No click starts an edit in a folder tree, read-only or not: a second,
+    // slow click on the selected folder is how a visitor opens it again, and
+    // an editor appearing under the mouse renames the folder by accident.
+    // editText (F2, the menu's command) starts one; canEdit decides.
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 bool TreeControl::editText(TreeNode& node)

@@ -299,6 +299,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    case Qt::ToolTipRole: // shown by the delegate when the text is drawn elided
         return node->text();
     case ImageIndexRole:
         ensureInfo(*node);
@@ -320,6 +321,15 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QVariant TreeModel::headerData(int, Qt::Orientation, int role) const
+{
+    // The tree's header is hidden, but accessibility still offers it: it
+    // says nothing rather than the section number Qt would make up ("1").
+    if (role == Qt::DisplayRole)
+        return QString();
+    return {};
 }
 
 bool TreeModel::setData(const QModelIndex& index, const QVariant& value, int role)

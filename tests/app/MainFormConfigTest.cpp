@@ -8,10 +8,12 @@
 #include "tests/support/TempTree.h"
 #include "tests/support/Unprivileged.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QApplication>
 
 #include <sys/stat.h>
@@ -314,6 +316,33 @@ TEST_F(StartUp, WindowHasDesignSizeAndHiddenMemo)
     auto* memo = form->findChild<QWidget*>(QStringLiteral("Memo1"));
     ASSERT_NE(memo, nullptr);
     EXPECT_FALSE(memo->isVisibleTo(form.get()));
+}
+
+// The hidden text box that carries the root's path is no object a screen
+// reader finds: nothing the window offers names the path.
+TEST_F(StartUp, TheHiddenMemoIsOfferedToNoScreenReader)
+{
+    const QString games = tree.folder(QStringLiteral("Игры"));
+    auto form = start(tree.file(QStringLiteral("config.ini"), "[Security]\nAccesedPath=" + games.toUtf8() + "\n"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* memo = form->findChild<QWidget*>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(form.get())};
+    int seen = 0;
+    while (!pending.empty() && seen < 2000) {
+        QAccessibleInterface* node = pending.back();
+        pending.pop_back();
+        ++seen;
+        EXPECT_NE(node->object(), memo);
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+            EXPECT_FALSE(node->text(kind).contains(games)) << node->text(kind).toStdString();
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface* child = node->child(i))
+                pending.push_back(child);
+        }
+    }
+    EXPECT_GT(seen, 20); // the window's objects were walked
 }
 
 TEST_F(StartUp, AFolderGivenAsTheFileStopsTheExplorer)

@@ -6,8 +6,13 @@
 #include "shell/ShellGlobals.h"
 #include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/TempTree.h"
+#include "views/list/ZibShellList.h"
+#include "views/tree/ZibShellTree.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -16,6 +21,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A caption as it is drawn: the mnemonic's "&" marks a letter and is not shown.
+QString shownCaption(const QString& caption)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
 
 class Window : public ::testing::Test {
 protected:
@@ -93,12 +110,19 @@ TEST_F(Window, HoveringAButtonShowsItsHintInTheStatusBar)
 
 TEST_F(Window, MenusCarryTheirCaptionsInOrder)
 {
+    // The captions read exactly so; the main menu's mark a letter for the keyboard.
+    struct Caption {
+        QAction* action;
+        const char* reads;
+        const char* mnemonic;
+    };
     const QList<QAction*> top = form.menuBar()->actions();
     ASSERT_EQ(top.size(), 2);
-    EXPECT_EQ(top[0]->text(), QStringLiteral("Файл "));
-    EXPECT_EQ(top[1]->text(), QStringLiteral("Информация"));
-    EXPECT_EQ(form.Exit1->text(), QStringLiteral("Выход"));
-    EXPECT_EQ(form.N2->text(), QStringLiteral("О программе "));
+    for (const Caption& c : {Caption{top[0], "Файл ", "Alt+Ф"}, Caption{top[1], "Информация", "Alt+И"},
+                             Caption{form.Exit1, "Выход", "Alt+В"}, Caption{form.N2, "О программе ", "Alt+О"}}) {
+        EXPECT_EQ(shownCaption(c.action->text()), QString::fromUtf8(c.reads)) << c.reads;
+        EXPECT_EQ(QKeySequence::mnemonic(c.action->text()), QKeySequence(QString::fromUtf8(c.mnemonic))) << c.reads;
+    }
 
     QStringList popup;
     for (QAction* a : form.PopupMenu->actions())
@@ -107,6 +131,94 @@ TEST_F(Window, MenusCarryTheirCaptionsInOrder)
                                   "Создать"}));
     ASSERT_EQ(form.N8->actions().size(), 1);
     EXPECT_EQ(form.N8->actions()[0]->text(), QStringLiteral("Папку"));
+}
+
+// F10 opens the first menu, "Файл", wherever the focus is.
+TEST_F(Window, F10OpensTheFileMenu)
+{
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (QWidget* focus : {static_cast<QWidget*>(form.ShellTree), static_cast<QWidget*>(form.ShellList)}) {
+        focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.File1->isVisible(); }, 5000));
+        EXPECT_EQ(form.menuBar()->activeAction(), form.File1->menuAction());
+        form.File1->hide();
+    }
+}
+
+// One Tab from the tree reaches the list and one more the tree again;
+// Shift+Tab the other way; in the icon style and in the details table.
+TEST_F(Window, TabMovesBetweenThePanesInOnePress)
+{
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (const TViewStyle style : {vsIcon, vsReport}) {
+        form.ShellList->SetViewStyle(style);
+        QWidget* tree = form.ShellTree->activeView();
+        QWidget* list = form.ShellList->activeView();
+        tree->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), tree);
+        const struct {
+            Qt::Key key;
+            QWidget* reaches;
+        } presses[] = {{Qt::Key_Tab, list}, {Qt::Key_Tab, tree}, {Qt::Key_Backtab, list}, {Qt::Key_Backtab, tree}};
+        for (const auto& press : presses) {
+            QTest::keyClick(QApplication::focusWidget(), press.key,
+                            press.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_EQ(QApplication::focusWidget(), press.reaches)
+                << "style " << style << ", " << QKeySequence(press.key).toString().toStdString() << " reached "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        }
+    }
+}
+
+// Screen readers read the panes by their names and the menus by their
+// captions as they read: no "&", no trailing blank.
+TEST_F(Window, PanesAndMenusAreReadByTheirNames)
+{
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto nameOf = [](QObject* object) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(nameOf(form.ShellTree->activeView()), QStringLiteral("Папки"));
+    EXPECT_EQ(nameOf(form.ShellList->activeView()), QStringLiteral("Содержимое папки"));
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.menuBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2);
+    QAccessibleInterface* file = bar->child(0);
+    EXPECT_EQ(file->text(QAccessible::Name), QStringLiteral("Файл"));
+    EXPECT_EQ(file->text(QAccessible::Accelerator), QKeySequence(QStringLiteral("Alt+Ф")).toString(QKeySequence::NativeText));
+    EXPECT_EQ(file->role(), QAccessible::MenuItem);
+    EXPECT_EQ(bar->indexOfChild(file), 0);
+    EXPECT_EQ(bar->child(1)->text(QAccessible::Name), QStringLiteral("Информация"));
+    ASSERT_EQ(file->childCount(), 1);
+    QAccessibleInterface* fileMenu = file->child(0);
+    EXPECT_EQ(fileMenu->text(QAccessible::Name), QStringLiteral("Файл"));
+    EXPECT_EQ(fileMenu->child(0)->text(QAccessible::Name), QStringLiteral("Выход"));
+    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(form.N1)->child(0);
+    EXPECT_EQ(about->text(QAccessible::Name), QStringLiteral("О программе"));
+    EXPECT_EQ(about->parent()->object(), form.N1);
+
+    // A screen reader opens the menu through its item and runs a command.
+    file->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.File1->isVisible(); }, 5000));
+    EXPECT_FALSE(file->state().invisible);
+    EXPECT_TRUE(file->state().focused);
+    std::vector<platform::MessageBox::Request> shown;
+    platform::ScopedMessagePresenter capture([&](const platform::MessageBox::Request& r) {
+        shown.push_back(r);
+        return platform::MessageBox::Button::Ok;
+    });
+    about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(Window, AboutShowsAnInformationBoxAndExitCloses)

@@ -1,11 +1,17 @@
+#include "platform/widgets/ItemDelegate.h"
+#include "platform/widgets/ItemViews.h"
 #include "platform/widgets/ListControl.h"
 #include "tests/platform/widgets/WidgetTestHelpers.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -684,3 +690,233 @@ TEST_P(ListControlDragStart, APressAndAMoveStartADragOfTheSelection)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, ListControlDragStart, ::testing::ValuesIn(kAllStyles));
+
+namespace {
+
+// Name, size and type columns; a document and a folder (no size).
+struct DetailedList {
+    ListControl list;
+    ImageList small{QSize(16, 16)};
+    ImageList large{QSize(32, 32), small};
+
+    DetailedList()
+    {
+        fillImages(small, 1);
+        list.setSmallImages(&small);
+        list.setLargeImages(&large);
+        list.addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 150);
+        list.addColumn(QStringLiteral("Размер"), Qt::AlignRight, 60);
+        list.addColumn(QStringLiteral("Тип"), Qt::AlignLeft, 100);
+        list.addItem(QStringLiteral("Инструкция.pdf")).setSubItems({QStringLiteral("12 КБ"), QStringLiteral("Документ PDF")});
+        list.addItem(QStringLiteral("Игры")).setSubItems({QString(), QStringLiteral("Папка")});
+    }
+};
+
+platform::HostedListView& iconView(ListControl& list)
+{
+    return *static_cast<platform::HostedListView*>(list.activeView());
+}
+
+platform::ItemDelegate& delegateOf(QAbstractItemView& view)
+{
+    return *qobject_cast<platform::ItemDelegate*>(view.itemDelegate());
+}
+
+// A name of one word `lines` times as wide as a caption line, and so broken inside the word.
+QString wordOfLines(const QFont& font, int lineWidth, double lines)
+{
+    const QFontMetrics metrics(font);
+    QString word = QStringLiteral("Инструкция");
+    while (metrics.horizontalAdvance(word + QStringLiteral(".pdf")) < lineWidth * lines)
+        word += u'ш';
+    return word + QStringLiteral(".pdf");
+}
+
+} // namespace
+
+// In the icon, small-icon and list styles each item is one accessible
+// object, named by its caption, its details (with their captions, empty
+// ones left out) its description; the report style keeps a cell per column.
+TEST(ListControlAccessibility, EachItemIsOneObjectUnlessTheDetailsAreColumns)
+{
+    for (const ViewStyle style : kAllStyles) {
+        DetailedList d;
+        d.list.setViewStyle(style);
+        d.list.setPaneName(QStringLiteral("Содержимое папки"));
+        ASSERT_TRUE(showAndSettle(d.list));
+        // The control offers the view it shows and not the hidden one.
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(&d.list);
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->childCount(), 1);
+        QAccessibleInterface* view = control->child(0);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->object(), d.list.activeView());
+        EXPECT_EQ(control->indexOfChild(view), 0);
+        EXPECT_EQ(view->parent()->object(), &d.list);
+        EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Содержимое папки"));
+        QStringList read;
+        for (int i = 0; i < view->childCount(); ++i) {
+            QAccessibleInterface* child = view->child(i);
+            ASSERT_NE(child, nullptr);
+            read << child->text(QAccessible::Name) + u'|' + child->text(QAccessible::Description);
+        }
+        if (style == ViewStyle::Report) {
+            EXPECT_EQ(read, (QStringList{"Имя|", "Размер|", "Тип|", "Инструкция.pdf|", "12 КБ|", "Документ PDF|", "Игры|",
+                                         "|", "Папка|"}))
+                << static_cast<int>(style);
+        } else {
+            EXPECT_EQ(read, (QStringList{"Инструкция.pdf|Размер: 12 КБ, Тип: Документ PDF", "Игры|Тип: Папка"}))
+                << static_cast<int>(style);
+        }
+    }
+}
+
+// Switching to the report style and back keeps the selection, the focused
+// item and the column widths (the model changes its columns in between).
+TEST(ListControlAccessibility, DetailColumnsComeAndGoWithTheReportStyle)
+{
+    DetailedList d;
+    d.list.setViewStyle(ViewStyle::Icon);
+    ASSERT_TRUE(showAndSettle(d.list));
+    d.list.item(1)->setSelected(true);
+    d.list.item(1)->setFocused(true);
+    d.list.setColumnWidth(2, 140);
+    EXPECT_EQ(d.list.activeView()->model()->columnCount(), 1);
+    d.list.setViewStyle(ViewStyle::Report);
+    EXPECT_EQ(d.list.activeView()->model()->columnCount(), 3);
+    EXPECT_EQ(static_cast<QTreeView*>(d.list.activeView())->header()->sectionSize(2), 140);
+    EXPECT_TRUE(d.list.item(1)->isSelected());
+    EXPECT_EQ(d.list.focusedItem(), d.list.item(1));
+    d.list.setViewStyle(ViewStyle::SmallIcon);
+    EXPECT_EQ(d.list.activeView()->model()->columnCount(), 1);
+    EXPECT_EQ(d.list.selectedCount(), 1);
+    EXPECT_TRUE(d.list.item(1)->isSelected());
+}
+
+// An icon caption that needs two lines shows both, a longer one ends its
+// second line in "…" and shows the whole name as a tooltip; a short one has
+// no tooltip.
+TEST(ListControlCaptions, LongNamesEndInAnEllipsisWithTheWholeNameAsTooltip)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    fillImages(small, 1);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.setViewStyle(ViewStyle::Icon);
+    ASSERT_TRUE(showAndSettle(list, QSize(500, 300)));
+    const QFont font = list.activeView()->font();
+    const int line = list.iconSpacing().width() - 2 * 2; // the cell less its margins
+    const int lineHeight = QFontMetrics(font).height();
+    struct Case {
+        QString name;
+        int lines;
+        bool elided;
+    } cases[] = {
+        {QStringLiteral("Игры"), 1, false},
+        {wordOfLines(font, line, 1.5), 2, false},
+        {QStringLiteral("Очень длинное имя файла с отчётом за прошлый месяц и ещё за позапрошлый.txt"), 2, true},
+    };
+    for (const Case& c : cases)
+        list.addItem(c.name);
+    list.grab();
+    auto& view = iconView(list);
+    for (int i = 0; i < list.count(); ++i) {
+        const Case& c = cases[i];
+        const QModelIndex index = view.model()->index(i, 0);
+        EXPECT_EQ(list.itemRect(*list.item(i), ItemRect::Label).height(), c.lines * lineHeight) << c.name.toStdString();
+        EXPECT_EQ(delegateOf(view).isTextElided(view.itemOption(index), index), c.elided) << c.name.toStdString();
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), c.name);
+
+        const QPoint at = inViewport(list.viewport(), list, list.itemRect(*list.item(i), ItemRect::Label).center());
+        QHelpEvent tip(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &tip);
+        if (c.elided) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000)) << c.name.toStdString();
+            EXPECT_EQ(QToolTip::text(), c.name);
+        } else {
+            EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == c.name) << c.name.toStdString();
+        }
+        QToolTip::hideText();
+    }
+}
+
+// The selected current item shows its whole name, over the cells below it;
+// when it is no longer selected they show again.
+TEST(ListControlCaptions, TheSelectedItemShowsItsWholeName)
+{
+    ListControl list;
+    ImageList small(QSize(16, 16));
+    ImageList large(QSize(32, 32), small);
+    fillImages(small, 1);
+    list.setSmallImages(&small);
+    list.setLargeImages(&large);
+    list.setViewStyle(ViewStyle::Icon);
+    ASSERT_TRUE(showAndSettle(list, QSize(300, 400)));
+    const QString name = QStringLiteral("Очень длинное имя файла с отчётом за прошлый месяц и ещё за позапрошлый.txt");
+    ListItem& item = list.addItem(name);
+    auto& view = iconView(list);
+    const QModelIndex index = view.model()->index(0, 0);
+    item.setSelected(true);
+    item.setFocused(true);
+    const QRect cell = list.itemRect(item);
+    const QRect whole = delegateOf(view).wholeCaptionRect(view.itemOption(index), index);
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_GT(whole.bottom(), view.visualRect(index).bottom()) << "the whole name reaches below the cell";
+
+    // A point of the whole name's panel below the cell, left of its text.
+    const QPoint below = inViewport(list.viewport(), list, QPoint(whole.left() + 1, cell.bottom() + 3));
+    const QPalette palette = view.palette();
+    auto isHighlight = [&](QColor colour) {
+        return colour == palette.color(QPalette::Active, QPalette::Highlight)
+            || colour == palette.color(QPalette::Inactive, QPalette::Highlight);
+    };
+    EXPECT_TRUE(isHighlight(list.viewport()->grab().toImage().pixelColor(below)));
+    item.setSelected(false);
+    EXPECT_EQ(list.viewport()->grab().toImage().pixelColor(below), palette.color(QPalette::Base));
+}
+
+// Without the focus the list's selection is drawn in the inactive colour,
+// which differs from the active one.
+TEST(ListControlFocus, TheSelectionIsDrawnInTheInactiveColourWithoutTheFocus)
+{
+    for (const ViewStyle style : kAllStyles) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* list = new ListControl(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(list);
+        layout->addWidget(other);
+        list->addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 150);
+        list->setViewStyle(style);
+        ListItem& item = list->addItem(QStringLiteral("выделенный"));
+        ASSERT_TRUE(showAndSettle(window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        item.setSelected(true);
+        const QPalette palette = list->activeView()->palette();
+        const QColor active = palette.color(QPalette::Active, QPalette::Highlight);
+        const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+        ASSERT_NE(active, inactive);
+        const QRect label = list->itemRect(item, ItemRect::Label);
+        auto pixelsOf = [&](QColor colour) {
+            const QImage image = list->viewport()->grab().toImage();
+            int count = 0;
+            for (int y = label.top(); y <= label.bottom(); ++y) {
+                for (int x = label.left(); x <= label.right(); ++x) {
+                    const QPoint p = inViewport(list->viewport(), *list, QPoint(x, y));
+                    count += image.valid(p) && image.pixelColor(p) == colour ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        list->setFocus();
+        ASSERT_TRUE(list->activeView()->hasFocus()) << static_cast<int>(style);
+        EXPECT_GT(pixelsOf(active), 10) << static_cast<int>(style);
+        EXPECT_LT(pixelsOf(inactive), 5) << static_cast<int>(style); // a glyph's edge may blend to it
+        other->setFocus();
+        EXPECT_LT(pixelsOf(active), 5) << static_cast<int>(style);
+        EXPECT_GT(pixelsOf(inactive), 10) << static_cast<int>(style);
+    }
+}

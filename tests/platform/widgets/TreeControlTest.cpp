@@ -1,10 +1,14 @@
+#include "platform/widgets/ListControl.h"
 #include "platform/widgets/TreeControl.h"
 #include "tests/platform/widgets/WidgetTestHelpers.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -501,4 +505,133 @@ TEST(TreeControlPress, MovingWithTheButtonHeldSelectsNothing)
         QTest::mouseMove(viewport, inViewport(viewport, f.tree, f.tree.nodeRect(*node, ItemRect::Label).center()));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, inViewport(viewport, f.tree, f.tree.nodeRect(*f.a, ItemRect::Label).center()));
     EXPECT_EQ(f.tree.selected(), f.root);
+}
+
+namespace {
+
+// A click at `label` (control coordinates); whether an in-place editor
+// opens within `waitMs`.
+bool editsAfterAClick(platform::ItemControl& control, QPoint label, const std::function<bool()>& editing, int waitMs)
+{
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, {}, inViewport(control.viewport(), control, label));
+    return QTest::qWaitFor(editing, waitMs);
+}
+
+// How many pixels of `area` (control coordinates) show exactly `colour`.
+int pixelsOf(QWidget& viewport, QWidget& control, QRect area, QColor colour)
+{
+    const QImage image = viewport.grab().toImage();
+    const QRect inView(inViewport(&viewport, control, area.topLeft()), area.size());
+    int count = 0;
+    for (int y = inView.top(); y <= inView.bottom(); ++y) {
+        for (int x = inView.left(); x <= inView.right(); ++x)
+            count += image.valid(x, y) && image.pixelColor(x, y) == colour ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+// A second, slow click on the selected node opens no editor (a visitor
+// clicking the folder again would rename it); F2's editText still does.
+TEST(TreeControlEditing, ASlowSecondClickOnTheSelectedNodeOpensNoEditor)
+{
+    // The same gesture on a list opens an editor: how long that takes is
+    // how long the tree is watched.
+    platform::ListControl list;
+    platform::ListItem& item = list.addItem(QStringLiteral("a"));
+    ASSERT_TRUE(showAndSettle(list));
+    item.setSelected(true);
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(editsAfterAClick(list, list.itemRect(item, ItemRect::Label).center(), [&] { return list.isEditing(); },
+                                 10000));
+    const int waitMs = static_cast<int>(took.elapsed()) * 3 + 200;
+
+    Fixture f;
+    ASSERT_TRUE(showAndSettle(f.tree));
+    f.tree.setSelected(f.b);
+    EXPECT_FALSE(editsAfterAClick(f.tree, f.tree.nodeRect(*f.b, ItemRect::Label).center(),
+                                  [&] { return f.tree.isEditing(); }, waitMs));
+    EXPECT_FALSE(f.tree.isEditing());
+    EXPECT_EQ(f.tree.selected(), f.b);
+    EXPECT_TRUE(f.tree.editText(*f.b));
+    EXPECT_TRUE(f.tree.isEditing());
+}
+
+// Tab in the editor ends the edit with the typed name and opens no editor
+// on the next node; the focus is back in the tree.
+TEST(TreeControlEditing, TabEndsTheEditWithoutWalkingDownTheTree)
+{
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        Fixture f;
+        ASSERT_TRUE(showAndSettle(f.tree));
+        f.tree.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.tree));
+        TreeNode* edited = key == Qt::Key_Tab ? f.a : f.b;
+        f.tree.setSelected(edited);
+        ASSERT_TRUE(f.tree.editText(*edited));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("новое"));
+        QTest::keyClick(editor, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents(); // the delegate commits on a queued call
+        EXPECT_FALSE(f.tree.isEditing()) << "an editor opened on the neighbouring node";
+        EXPECT_EQ(edited->text(), QStringLiteral("новое"));
+        EXPECT_EQ(f.tree.selected(), edited);
+        EXPECT_EQ(QApplication::focusWidget(), f.tree.activeView());
+    }
+}
+
+// The tree without the focus draws its selection in the inactive colour,
+// which differs from the active one; with the focus back, in the active one.
+TEST(TreeControlFocus, TheSelectionIsDrawnInTheInactiveColourWithoutTheFocus)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tree = new TreeControl(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(tree);
+    layout->addWidget(other);
+    TreeNode& root = tree->addNode(nullptr, QStringLiteral("корень"));
+    ASSERT_TRUE(showAndSettle(window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tree->setSelected(&root);
+    const QPalette palette = tree->activeView()->palette();
+    const QColor active = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+    ASSERT_NE(active, inactive);
+    const QRect label = tree->nodeRect(root, ItemRect::Label);
+
+    tree->setFocus();
+    ASSERT_TRUE(tree->activeView()->hasFocus()); // the control hands the focus to its view
+    EXPECT_GT(pixelsOf(*tree->viewport(), *tree, label, active), 10);
+    EXPECT_LT(pixelsOf(*tree->viewport(), *tree, label, inactive), 5); // a glyph's edge may blend to it
+
+    other->setFocus();
+    EXPECT_LT(pixelsOf(*tree->viewport(), *tree, label, active), 5);
+    EXPECT_GT(pixelsOf(*tree->viewport(), *tree, label, inactive), 10);
+}
+
+// A screen reader finds the nodes and the tree's name, and the hidden
+// header says nothing (Qt would make its section number "1" up).
+TEST(TreeControlAccessibility, NodesAreReadAndTheHiddenHeaderSaysNothing)
+{
+    Fixture f;
+    f.tree.setPaneName(QStringLiteral("Папки"));
+    ASSERT_TRUE(showAndSettle(f.tree));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(f.tree.activeView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Папки"));
+    QStringList names;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        ASSERT_NE(child, nullptr);
+        if (child->role() == QAccessible::ColumnHeader)
+            EXPECT_EQ(child->text(QAccessible::Name), QString());
+        else
+            names << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"root", "a", "b"}));
 }
