@@ -78,6 +78,7 @@ public:
     void DeleteButtonClick();
     void RenameButtonClick();
     void NewFolderButtonClick();
+    void UndoClick();
 
     // The panes and the link that keeps them in step.
     TZibShellLink* ZibShellLink = nullptr;
@@ -107,6 +108,7 @@ public:
     QMenu* N1 = nullptr;
     QAction* N2 = nullptr;
     QMenu* PopupMenu = nullptr;
+    QAction* UndoItem = nullptr; // "Отменить": the window's last operation, while there is one
     QAction* MenuItem1 = nullptr;
     QAction* MenuItem2 = nullptr;
     QAction* N3 = nullptr;

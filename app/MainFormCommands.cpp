@@ -2,6 +2,8 @@
 // pane that has the focus, which runs it as a verb of its engine.
 #include "app/MainForm.h"
 
+#include "platform/verbs/UndoCommand.h"
+#include "shell/ShellScout.h"
 #include "views/list/ZibShellList.h"
 #include "views/tree/ZibShellTree.h"
 
@@ -73,6 +75,12 @@ void TMainForm::NewFolderButtonClick()
         ShellList->CreateNewFolder(QStringLiteral("Новая папка"), true);
 }
 
+void TMainForm::UndoClick()
+{
+    if (RootAvailable())
+        platform::undoLastOperation(TShellScout::VerbEnvironmentFor(this));
+}
+
 void TMainForm::ConnectFileCommands()
 {
     const std::pair<QToolButton*, void (TMainForm::*)()> buttons[] = {
@@ -87,6 +95,7 @@ void TMainForm::ConnectFileCommands()
         {MenuItem1, &TMainForm::CutButtonClick},    {MenuItem2, &TMainForm::CopyButtonClick},
         {N3, &TMainForm::PasteButtonClick},         {N5, &TMainForm::DeleteButtonClick},
         {N9, &TMainForm::RenameButtonClick},        {N6, &TMainForm::NewFolderButtonClick},
+        {UndoItem, &TMainForm::UndoClick},
     };
     for (const auto& [item, handler] : items)
         connect(item, &QAction::triggered, this, handler);

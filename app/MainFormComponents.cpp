@@ -4,6 +4,8 @@
 
 #include "platform/core/IconTheme.h"
 #include "platform/core/MenuAccessibility.h"
+#include "platform/fileops/UndoJournal.h"
+#include "shell/ShellScout.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -120,6 +122,16 @@ void TMainForm::CreateMenus()
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    // Taking a mistake back comes first, offered only while there is one.
+    UndoItem = addAction(PopupMenu, "UndoItem", "Отменить");
+    UndoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    UndoItem->setShortcutContext(Qt::WidgetShortcut); // the panes' own Ctrl+Z runs it
+    UndoItem->setStatusTip(QStringLiteral("Отменить последнюю операцию с файлами"));
+    PopupMenu->addSeparator()->setObjectName(QStringLiteral("UndoSeparator"));
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
+        const auto undo = TShellScout::VerbEnvironmentFor(this).undo;
+        UndoItem->setEnabled(undo && !undo->isEmpty());
+    });
     MenuItem1 = addAction(PopupMenu, "MenuItem1", "Вырезать");
     MenuItem2 = addAction(PopupMenu, "MenuItem2", "Копировать");
     N3 = addAction(PopupMenu, "N3", "Вставить");

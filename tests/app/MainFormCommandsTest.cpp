@@ -180,6 +180,26 @@ TEST_F(WindowCommands, DeleteFromThePopupMenuOnTheTreeDeletesTheTreesFolder)
     EXPECT_TRUE(waitUntil([&] { return listItem(QStringLiteral("maps")) == nullptr; }));
 }
 
+// "Отменить" in the popup menu takes the last operation back; offered only
+// while there is one.
+TEST_F(WindowCommands, UndoFromThePopupMenuTakesTheLastOperationBack)
+{
+    ASSERT_TRUE(focusList());
+    emit form->PopupMenu->aboutToShow();
+    EXPECT_FALSE(form->UndoItem->isEnabled()) << "nothing done yet";
+    selectInList(QStringLiteral("a.txt"));
+    key(Qt::Key_X, Qt::ControlModifier);
+    selectInList(QStringLiteral("saves"));
+    click(form->PasteButton);
+    ASSERT_TRUE(exists(QStringLiteral("vol/Games/saves/a.txt")));
+    emit form->PopupMenu->aboutToShow();
+    EXPECT_TRUE(form->UndoItem->isEnabled());
+    ASSERT_TRUE(focusList());
+    fromPopupMenu(form->ShellList, QStringLiteral("Отменить"));
+    ASSERT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/a.txt")); }));
+    EXPECT_FALSE(exists(QStringLiteral("vol/Games/saves/a.txt")));
+}
+
 TEST_F(WindowCommands, CopyPasteCutAndNewFolderFromToolbarMenuAndKeys)
 {
     ASSERT_TRUE(focusList());

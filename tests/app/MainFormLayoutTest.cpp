@@ -127,8 +127,9 @@ TEST_F(Window, MenusCarryTheirCaptionsInOrder)
     QStringList popup;
     for (QAction* a : form.PopupMenu->actions())
         popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(popup, (QStringList{"Вырезать", "Копировать", "Вставить", "-", "Удалить", "Переименовать", "-",
-                                  "Создать"}));
+    // "Отменить" first, then the design's items.
+    EXPECT_EQ(popup, (QStringList{"Отменить", "-", "Вырезать", "Копировать", "Вставить", "-", "Удалить", "Переименовать",
+                                  "-", "Создать"}));
     ASSERT_EQ(form.N8->actions().size(), 1);
     EXPECT_EQ(form.N8->actions()[0]->text(), QStringLiteral("Папку"));
 }
