@@ -18,14 +18,15 @@ namespace {
 
 struct KnownSection {
     QLatin1StringView name;
-    std::array<QLatin1StringView, 5> keys; // empty names pad the list
+    std::array<QLatin1StringView, 6> keys; // empty names pad the list
 };
 
 // Every section and key the explorer reads.
 constexpr std::array<KnownSection, 2> kKnownSections{{
     {QLatin1StringView("Security"),
      {QLatin1StringView("ShowFiles"), QLatin1StringView("ShowHiddenObjects"), QLatin1StringView("AccesedPath"),
-      QLatin1StringView("AllowUnrestricted"), QLatin1StringView("DocumentApps")}},
+      QLatin1StringView("AllowUnrestricted"), QLatin1StringView("DocumentApps"),
+      QLatin1StringView("AllowVisitorPrograms")}},
     {QLatin1StringView("Personalization"), {QLatin1StringView("ClubName")}},
 }};
 

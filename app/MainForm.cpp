@@ -8,8 +8,10 @@
 #include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/launch/DocumentApps.h"
+#include "platform/paths/RootHandle.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellScout.h"
 #include "views/list/ZibShellList.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
@@ -41,6 +43,7 @@ const QString kShowHiddenObjects = QStringLiteral("ShowHiddenObjects");
 const QString kAccesedPath = QStringLiteral("AccesedPath");
 const QString kAllowUnrestricted = QStringLiteral("AllowUnrestricted");
 const QString kDocumentApps = QStringLiteral("DocumentApps");
+const QString kAllowVisitorPrograms = QStringLiteral("AllowVisitorPrograms");
 const QString kClubName = QStringLiteral("ClubName");
 const QString kDefaultClubName = QStringLiteral("Клуб");
 
@@ -59,6 +62,9 @@ TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
     , m_configPath(std::move(configPath))
     , m_session(session)
 {
+    // The panes are built loading: nothing is read until the configuration
+    // has been applied to them, so a root folder is the first and only
+    // folder they ever show, whatever the order of the window's events.
     CreateComponents();
     // An exception from the creation handler goes to the application's
     // handler; the window is still created with its design settings.
@@ -92,6 +98,9 @@ TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
                                      "Программа будет закрыта.")
                           .arg(m_configPath));
     }
+    // A refused start shows no window, and its panes read nothing.
+    if (!(app && app->terminated()))
+        LoadPanes();
 }
 
 void TMainForm::RefuseToStart(const QString& reason)
@@ -235,10 +244,13 @@ void TMainForm::FormCreate()
     ShowFilesOn = m_configFile->readString(kSecurity, kShowFiles, QStringLiteral("1")) == QLatin1String("1");
     ShowHiddenOn = m_configFile->readString(kSecurity, kShowHiddenObjects, QStringLiteral("1")) == QLatin1String("1");
     AllowUnrestrictedOn = m_configFile->readString(kSecurity, kAllowUnrestricted, QString()) == QLatin1String("1");
-    // The applications documents open with: the administrator's list, or any.
+    // The applications documents open with: the administrator's list, or any;
+    // and whether programs the visitor could have written may start.
     if (ShellEngine* engine = ShellEngine::current()) {
         engine->verbEnvironment().documentApps =
             platform::DocumentApps::fromSetting(m_configFile->readString(kSecurity, kDocumentApps, QString()));
+        engine->verbEnvironment().allowVisitorPrograms =
+            m_configFile->readString(kSecurity, kAllowVisitorPrograms, QString()) == QLatin1String("1");
     }
 
     // 6. The root folder passes through the hidden memo; its first line counts.
@@ -248,14 +260,13 @@ void TMainForm::FormCreate()
     // 7. A root that does not exist cannot be enforced: stop before any of
     // the namespace is shown.
     if (!RootPath.isEmpty() && !FolderExists(RootPath)) {
-        RefuseToStart(QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
-                                     "Программа будет закрыта.")
-                          .arg(RootPath));
+        RefuseMissingRoot();
         return;
     }
 
-    // 8. The panes.
-    ApplyPaneSettings(ShowFilesOn, ShowHiddenOn, RootPath);
+    // 8. The panes (still loading: they show what this allows from the start).
+    if (!ApplyPaneSettings(ShowFilesOn, ShowHiddenOn, RootPath))
+        return;
 
     // 9. The caption.
     ClubName = m_configFile->readString(kPersonalization, kClubName, kDefaultClubName);
@@ -266,7 +277,14 @@ void TMainForm::FormCreate()
         app->setHintHandler([this] { ShowHint(); });
 }
 
-void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath)
+void TMainForm::RefuseMissingRoot()
+{
+    RefuseToStart(QStringLiteral("Папка, заданная администратором в настройках (AccesedPath), не найдена:\n%1\n\n"
+                                 "Программа будет закрыта.")
+                      .arg(RootPath));
+}
+
+bool TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath)
 {
     const auto files = ShowOption(soShowFiles);
     const auto hidden = ShowOption(soShowHidden);
@@ -278,17 +296,36 @@ void TMainForm::ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QSt
         // Pastes and drops take nothing from outside the root (see RootEdge),
         // and nothing runs while another folder stands in its place.
         const QByteArray rootBytes = QFile::encodeName(rootPath);
-        const platform::RootPin pin = platform::RootPin::take(rootBytes);
+        // The folder is held open first and pinned as held, so every later
+        // access reaches the very folder the pin watches.
+        const std::shared_ptr<const platform::RootHandle> handle = platform::RootHandle::open(rootBytes);
+        const platform::RootPin pin = handle ? platform::RootPin::of(*handle) : platform::RootPin::take(rootBytes);
         if (ShellEngine* engine = ShellEngine::current()) {
             engine->verbEnvironment().allowedRoot = platform::filenames::resolvedPath(rootBytes);
             engine->verbEnvironment().rootPin = pin;
+            engine->verbEnvironment().rootHandle = handle;
+            engine->shellNamespace()->setRootHandle(handle);
+            ShellList->SetRootHandle(handle);
         }
         m_rootGuard = new RootGuard(pin, this);
         connect(m_rootGuard, &RootGuard::lost, this, [this] { ShowRootLost(true); });
         connect(m_rootGuard, &RootGuard::returned, this, [this] { ShowRootLost(false); });
-        ShellTree->SetRootedAtFileSystemFolder(rootPath);
+        // A folder gone since FormCreate looked leaves the tree at the
+        // desktop: that is never shown.
+        try {
+            ShellTree->SetRootedAtFileSystemFolder(rootPath);
+        } catch (const EShellScoutError&) {
+        }
+        if (ShellTree->RootedAt() != SF_FILESYSTEMFOLDER) {
+            RefuseMissingRoot();
+            return false;
+        }
+        // The list is confined to the folder the tree is rooted at, in the
+        // engine's spelling of it (a root given as a link is where it leads).
+        ShellList->SetRootFolder(AddBackslash(ShellTree->GetNodePath(ShellTree->firstNode())));
         ZibShellLink->OnChange = [this](TZibShellLink*) { KeepListInRoot(); };
     }
+    return true;
 }
 
 void TMainForm::KeepListInRoot()
@@ -346,7 +383,7 @@ void TMainForm::ShowRootLost(bool lost)
     // Read afresh from the top: whatever was announced while the folder
     // was away (its rename, say) is not what the panes must show.
     ShellTree->SetRootedAtFileSystemFolder(RootPath);
-    ShellList->SetPath(AddBackslash(RootPath));
+    ShellList->SetPath(ShellList->RootFolder());
     setStatusText(QString());
 }
 

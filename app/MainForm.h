@@ -63,7 +63,9 @@ public:
     void TumbnailsButtonCick(QObject* Sender);
     void ShellListSelectItem();
     // The link's OnChange while a root folder is configured: brings the
-    // list back to the root whenever it shows a folder outside it.
+    // list back to the root whenever it shows a folder outside it. The list
+    // itself refuses such folders (its RootFolder), so this finds it inside
+    // unless the two panes' roots part.
     void KeepListInRoot();
     // Whether the root folder found at start is still in its place (always
     // without a root); when not, says so and the command is not run.
@@ -120,7 +122,12 @@ private:
     void CreateComponents();
     void CreateToolbar();
     void CreateMenus();
+    // Builds the panes and the link with the design settings; both panes
+    // are still loading and have read nothing.
     void CreatePanes();
+    // End of loading, after the configuration was applied to the panes:
+    // the first folders they read are those it allows.
+    void LoadPanes();
     void ConnectFileCommands();
     // Runs Command in the list when it has the focus, then in the tree when
     // it has; nothing when neither has.
@@ -130,7 +137,10 @@ private:
     // with a non-zero status before the window appears.
     void RefuseToStart(const QString& reason);
     void WarnAboutUnknownSettings();
-    void ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
+    // False when the root folder could not be made the tree's top-level
+    // node (it went since FormCreate looked): start-up is then refused.
+    bool ApplyPaneSettings(bool showFilesOn, bool showHiddenOn, const QString& rootPath);
+    void RefuseMissingRoot();
     // While the root is lost both panes give way to a notice; when it is
     // back they show it afresh.
     void ShowRootLost(bool lost);

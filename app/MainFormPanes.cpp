@@ -32,10 +32,11 @@ void TMainForm::CreatePanes()
     ShellTree->setIndent(19);
     ShellTree->setRightClickSelect(true);
 
-    ShellList = new TZibShellList(ListPlace);
+    // Loading from the start: the list reads no folder before the
+    // configuration has said which ones it may show (LoadPanes).
+    ShellList = new TZibShellList(ListPlace, TZibShellList::TStart::Loading);
     ShellList->setObjectName(QStringLiteral("ShellList"));
     ListPlace->layout()->addWidget(ShellList);
-    ShellList->BeginLoading();
     ShellList->SetFilter(QStringLiteral("*"));
     ShellList->SetSpecialFolder(SF_DRIVES);
     ShellList->SetShellLink(ZibShellLink);
@@ -61,8 +62,12 @@ void TMainForm::CreatePanes()
     ConnectFileCommands();
     ZibFileOperation1 = new TZibFileOperation(this);
     ZibFileOperation1->Options = 0;
+}
 
-    // End of loading: the tree selects Computer and the list follows.
+void TMainForm::LoadPanes()
+{
+    // The list first, at the root when there is one; then the tree, which
+    // selects its top-level node (the root) or Computer and tells the list.
     ShellList->Loaded();
     ShellTree->Loaded();
 }

@@ -3,14 +3,24 @@
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
 #include "platform/core/MessageBox.h"
+#include "services/thumbnails/ZibThumbnailPool.h"
 #include "shell/ShellGlobals.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // In the kiosk the window is all there is: under a Wayland compositor
+    // that leaves decorations to the client (cage), Qt would draw its own
+    // title bar with minimise and close. Set before Qt reads it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--kiosk") == 0)
+            qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    }
     // The engine starts first and shuts down last.
     const ShellEngine shellEngine;
     QApplication qtApplication(argc, argv);
@@ -27,14 +37,28 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    TMainForm mainForm(configFilePath(commandLine),
-                       commandLine.kiosk ? TMainForm::Session::Kiosk : TMainForm::Session::Desktop);
-    if (application.terminated())
-        return application.exitCode();
+    int exitCode = 0;
+    {
+        TMainForm mainForm(configFilePath(commandLine),
+                           commandLine.kiosk ? TMainForm::Session::Kiosk : TMainForm::Session::Desktop);
+        if (application.terminated())
+            return application.exitCode();
 
-    if (commandLine.fullScreen)
-        showCoveringTheScreen(mainForm);
-    else
-        mainForm.show();
-    return qtApplication.exec();
+        if (commandLine.fullScreen)
+            showCoveringTheScreen(mainForm);
+        else
+            mainForm.show();
+        exitCode = qtApplication.exec();
+    }
+    // A thumbnail worker caught in a call the kernel never ends was left
+    // behind when its pool closed with the window (after a bounded wait);
+    // the engine's shutdown would wait for it for good, and in a kiosk
+    // session the next visitor would find no window and no way to start
+    // one. Everything the program writes is written by now: the settings
+    // with the window, thumbnail cache entries whole by rename.
+    if (TZibThumbnailPool::AbandonedWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

@@ -3,21 +3,30 @@
 # Runs as root, or through sudo when started by another user. Installs only what is missing.
 set -euo pipefail
 
-# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian and appstream build and
-# check the Debian package; libx11-dev lets a test close a window the way a
+# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian, appstream and
+# desktop-file-utils build and check the Debian package; libx11-dev lets a test close a window the way a
 # window manager's close button does; libxtst-dev lets the real-input tests
 # move the pointer and press buttons and keys through the X server (XTest);
 # xclip lets a test play another program that owns the clipboard.
+# python3-pyatspi, at-spi2-core and dbus-daemon let the real-window tests find
+# items and buttons as a screen reader does (AT-SPI on a session bus of their own).
+# cage (with xwayland, which it starts), qt6-wayland and grim let a test start
+# the explorer under the Wayland kiosk compositor with a headless output and
+# take its first frame, an order of start-up events the X server never gives.
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
+# zlib1g-dev inflates compressed SVGs (.svgz) so that the thumbnailer can
+# check what they reference before Qt's renderer sees them.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins zlib1g-dev
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool xclip libx11-dev libxtst-dev
-  dpkg-dev lintian appstream
+  python3-pyatspi at-spi2-core dbus-daemon
+  cage xwayland qt6-wayland grim
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

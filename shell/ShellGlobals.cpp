@@ -1,6 +1,7 @@
 #include "shell/ShellGlobals.h"
 
 #include "platform/changes/ChangeRegistry.h"
+#include "platform/fileops/UndoJournal.h"
 #include "platform/namespace/ItemData.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ ShellEngine::ShellEngine(platform::NamespacePlaces places)
 {
     if (m_namespace)
         m_desktop = m_namespace->desktop();
+    m_verbs.undo = std::make_shared<platform::UndoJournal>();
     g_current = this;
 }
 
@@ -48,6 +50,7 @@ ShellEngine::ShellEngine(std::shared_ptr<platform::ShellNamespace> shellNamespac
     , m_desktop(std::move(desktop))
     , m_previous(g_current)
 {
+    m_verbs.undo = std::make_shared<platform::UndoJournal>();
     g_current = this;
 }
 

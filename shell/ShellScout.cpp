@@ -4,6 +4,8 @@
 #include "shell/ShellChangeNotify.h"
 
 #include "platform/fileops/FileNames.h"
+#include "platform/fileops/UndoJournal.h"
+#include "platform/verbs/UndoCommand.h"
 
 #include "platform/core/WaitCursor.h"
 #include "platform/icons/SystemImageList.h"
@@ -498,6 +500,11 @@ QString renameFailure(platform::HRESULT hr, const QString& newName)
 
 } // namespace
 
+bool TShellScout::UndoLastOperation()
+{
+    return platform::undoLastOperation(VerbEnvironmentFor(GetOwnerWindow()));
+}
+
 void TShellScout::RenameObject(QString& NewName)
 {
     const platform::WaitCursor hourglass;
@@ -515,8 +522,11 @@ void TShellScout::RenameObject(QString& NewName)
             SetObjectIDList(renamed.get());
             QByteArray newPath;
             FShellFolder->contentPathOf(FObjectIDList.get(), newPath);
-            if (!oldPath.isEmpty() && newPath != oldPath) // both panes follow the new name
+            if (!oldPath.isEmpty() && newPath != oldPath) { // both panes follow the new name
                 SHChangeNotifyRawPaths(folder ? platform::SHCNE_RENAMEFOLDER : platform::SHCNE_RENAMEITEM, oldPath, newPath);
+                if (const auto undo = VerbEnvironmentFor(nullptr).undo)
+                    undo->recordRename(oldPath, newPath); // Ctrl+Z gives the old name back
+            }
         } else {
             FRenameError = QStringLiteral("Не удалось переименовать «%1» в «%2»: %3.")
                                .arg(platform::filenames::withControlPictures(oldName),

@@ -142,6 +142,8 @@ public:
     // The change is announced to the change registry. A refused rename
     // leaves RenameError saying why, in Russian (empty after a success).
     void RenameObject(QString& NewName);
+    // Takes back the window's last operation (Ctrl+Z), or says why it cannot.
+    bool UndoLastOperation();
     const QString& RenameError() const { return FRenameError; }
 
     // ---- Icons: indexes into the system image list (TZibSystemImageList)

@@ -17,12 +17,17 @@ std::map<QString, Command>& commands()
     return registered;
 }
 
+void printUsage(QTextStream& stream)
+{
+    stream << "usage: zavel-ns COMMAND [ARGUMENTS]\n";
+    for (const auto& [name, command] : commands())
+        stream << "  " << command.usage.leftJustified(24) << ' ' << command.summary << '\n';
+    stream.flush();
+}
+
 int printUsage(CommandStreams& io)
 {
-    io.err << "usage: zavel-ns COMMAND [ARGUMENTS]\n";
-    for (const auto& [name, command] : commands())
-        io.err << "  " << command.usage.leftJustified(24) << ' ' << command.summary << '\n';
-    io.err.flush();
+    printUsage(io.err);
     return kExitError;
 }
 
@@ -52,6 +57,12 @@ int runCommandLine(const QStringList& arguments, CommandStreams& io)
 {
     if (arguments.isEmpty())
         return printUsage(io);
+    // Asked for: the usage on standard output, and success.
+    if (arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")
+        || arguments.first() == QLatin1String("help")) {
+        printUsage(io.out);
+        return kExitOk;
+    }
     const auto it = commands().find(arguments.first());
     if (it == commands().end()) {
         io.err << "zavel-ns: unknown command " << arguments.first() << '\n';

@@ -36,6 +36,7 @@ public:
 
 // Dispatches `arguments` (without the program name) to the registered
 // subcommand; prints the usage and returns kExitError when there is none.
+// "--help" (or "-h", "help") prints the usage on the output and gives kExitOk.
 int runCommandLine(const QStringList& arguments, CommandStreams& io);
 
 // Prints `message` on the error stream and gives kExitError.

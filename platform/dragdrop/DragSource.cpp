@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -40,9 +41,54 @@ private:
     const Qt::MouseButtons m_dragButtons;
 };
 
+// What the running drag of this program allows inside, and what a drop
+// inside reported.
+struct RunningOffer {
+    DragSource::Offer offer;
+    std::optional<unsigned> insideDrop;
+};
+RunningOffer* s_running = nullptr;
+DragSource::Offer s_lastOffer;
+
 } // namespace
 
 std::vector<std::function<void()>>* DragSource::s_afterDrag = nullptr;
+
+DragSource::Offer DragSource::offerFor(unsigned allowed, unsigned defaultEffect, bool confined)
+{
+    constexpr unsigned kEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    Offer offer;
+    offer.inside = allowed & kEffects;
+    offer.outside = confined ? offer.inside & DROPEFFECT_COPY : offer.inside;
+    // Qt proposes the default to other programs: one that is offered there.
+    if (defaultEffect & offer.outside)
+        offer.defaultEffect = defaultEffect & offer.outside;
+    else if (offer.outside & DROPEFFECT_COPY)
+        offer.defaultEffect = DROPEFFECT_COPY;
+    else if (offer.outside & DROPEFFECT_MOVE)
+        offer.defaultEffect = DROPEFFECT_MOVE;
+    else
+        offer.defaultEffect = offer.outside & DROPEFFECT_LINK;
+    return offer;
+}
+
+DragSource::Offer DragSource::lastOffer()
+{
+    return s_lastOffer;
+}
+
+unsigned DragSource::effectsAllowed(unsigned possible, const QObject* eventSource)
+{
+    if (s_running && eventSource)
+        return s_running->offer.inside;
+    return possible;
+}
+
+void DragSource::noteInsideDrop(unsigned effect, const QObject* eventSource)
+{
+    if (s_running && eventSource)
+        s_running->insideDrop = effect & s_running->offer.inside;
+}
 
 bool DragSource::isRunning()
 {
@@ -63,28 +109,44 @@ DragSource::Presenter& DragSource::presenter()
     return current;
 }
 
-unsigned DragSource::exec(QWidget* source, const QList<QByteArray>& paths, unsigned allowed, unsigned defaultEffect)
+unsigned DragSource::exec(QWidget* source, const QList<QByteArray>& paths, unsigned allowed, unsigned defaultEffect,
+                          bool confined)
 {
     if (paths.isEmpty() || allowed == DROPEFFECT_NONE)
         return DROPEFFECT_NONE;
+    const Offer offer = offerFor(allowed, defaultEffect, confined);
+    s_lastOffer = offer;
     std::unique_ptr<QMimeData> data = filemime::make(paths, false);
     if (const Presenter& present = presenter())
-        return present(*data, allowed) & allowed;
+        return present(*data, offer.inside) & offer.inside;
     auto* drag = new QDrag(source); // owned by the source widget; Qt also disposes of it after the drag
     drag->setMimeData(data.release());
     std::vector<std::function<void()>> afterDrag;
+    RunningOffer running{offer, std::nullopt};
     Qt::DropAction result = Qt::IgnoreAction;
     {
         struct RunningDrag {
-            explicit RunningDrag(std::vector<std::function<void()>>& tasks) { s_afterDrag = &tasks; }
-            ~RunningDrag() { s_afterDrag = nullptr; }
-        } running(afterDrag);
+            RunningDrag(std::vector<std::function<void()>>& tasks, RunningOffer& offer)
+            {
+                s_afterDrag = &tasks;
+                s_running = &offer;
+            }
+            ~RunningDrag()
+            {
+                s_afterDrag = nullptr;
+                s_running = nullptr;
+            }
+        } runningDrag(afterDrag, running);
         const CancelOnOtherButton cancelOnOtherButton;
-        result = drag->exec(Qt::DropActions(int(allowed)), Qt::DropAction(int(defaultEffect)));
+        // Qt offers these to every target; other programs get no more.
+        result = drag->exec(Qt::DropActions(int(offer.outside)), Qt::DropAction(int(offer.defaultEffect)));
     }
     for (const std::function<void()>& task : afterDrag)
         task();
-    return static_cast<unsigned>(result) & allowed;
+    // A drop inside said what it did; one outside did at most what was offered.
+    if (running.insideDrop)
+        return *running.insideDrop;
+    return static_cast<unsigned>(result) & offer.outside;
 }
 
 } // namespace platform

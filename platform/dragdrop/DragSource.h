@@ -10,6 +10,7 @@
 #include <vector>
 
 class QMimeData;
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -21,11 +22,46 @@ namespace platform {
 // or a press of another mouse button cancels, releasing the button drops.
 // A test installs a presenter with ScopedDragPresenter that plays the user
 // and the target.
+//
+// Inside and outside: what other programs are offered (Qt's supported
+// actions, which XDND lists and proposes) may be less than `allowed`. With
+// an administrator's root, other programs are offered a copy only: a file
+// manager's "Move here" would take the visitor's file out of the root.
+// The drop targets of this program's own windows still get all of
+// `allowed`: Qt gives them only what it offers, so they ask
+// effectsAllowed() for the rest, and tell the drag with noteInsideDrop()
+// what they did (Qt would report a move as the copy it offered).
 class DragSource {
 public:
     using Presenter = std::function<unsigned(QMimeData& data, unsigned allowed)>;
 
-    static unsigned exec(QWidget* source, const QList<QByteArray>& paths, unsigned allowed, unsigned defaultEffect);
+    // What one drag offers: `inside` to drops in this program's windows,
+    // `outside` to other programs, `defaultEffect` the one Qt proposes
+    // to them (one of `outside`, or none).
+    struct Offer {
+        unsigned inside = DROPEFFECT_NONE;
+        unsigned outside = DROPEFFECT_NONE;
+        unsigned defaultEffect = DROPEFFECT_NONE;
+    };
+    // The offer of a drag allowing `allowed`, that would rather
+    // `defaultEffect`: everything both inside and out without a root
+    // (`confined` false); with one, outside only a copy.
+    static Offer offerFor(unsigned allowed, unsigned defaultEffect, bool confined);
+
+    static unsigned exec(QWidget* source, const QList<QByteArray>& paths, unsigned allowed, unsigned defaultEffect,
+                         bool confined = false);
+
+    // The offer of the last drag started (by Qt or a presenter), for tests.
+    static Offer lastOffer();
+
+    // For a drop target of this program: the effects an event of a drag
+    // allows. `possible` is what Qt says (the event's possible actions),
+    // `eventSource` the event's source(), set when the drag is this
+    // program's. For its own running drag, what the drag allows inside.
+    static unsigned effectsAllowed(unsigned possible, const QObject* eventSource);
+    // A drop target of this program tells the running drag of this program
+    // (`eventSource` set) what a drop did; exec then returns it.
+    static void noteInsideDrop(unsigned effect, const QObject* eventSource);
 
     // Whether a drag of this program runs now (a drop then happens inside it).
     static bool isRunning();

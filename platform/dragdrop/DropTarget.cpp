@@ -6,11 +6,14 @@
 #include "platform/dragdrop/DragSource.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
+#include "platform/fileops/UndoJournal.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/verbs/RootEdge.h"
 
 #include <QAction>
 #include <QMenu>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,12 @@ bool isTrashList(const IdList* list)
     const std::size_t count = idlist::itemCount(list);
     item::ItemView view;
     return count > 0 && item::decode(idlist::itemAt(list, count - 1), view) && view.kind == item::ItemKind::Trash;
+}
+
+// Whether `source` lies directly in the folder whose resolved path is `folder`.
+bool isIn(const QByteArray& source, const QByteArray& folder)
+{
+    return filenames::resolvedPath(filenames::parentPath(filenames::withoutTrailingSlash(source))) == folder;
 }
 
 } // namespace
@@ -105,6 +114,17 @@ bool DropTarget::readSources(const QMimeData* data)
         if (filenames::isRealFolder(source) && filenames::isSameOrInside(target, filenames::resolvedPath(source)))
             return false;
     }
+    // A move of objects that are all in this folder already would do nothing.
+    // The walk stops at the first one elsewhere; one folder's objects resolve
+    // their folder once.
+    QByteArray sharedParent;
+    m_allHere = std::all_of(m_sources.cbegin(), m_sources.cend(), [&](const QByteArray& source) {
+        const QByteArray parent = filenames::parentPath(filenames::withoutTrailingSlash(source));
+        if (!sharedParent.isNull() && parent == sharedParent)
+            return true;
+        sharedParent = parent;
+        return filenames::resolvedPath(parent) == target;
+    });
     // Asked once per entry, not on every move of the cursor.
     m_writable = ::access(m_folder.constData(), W_OK | X_OK) == 0;
     struct stat source {};
@@ -122,7 +142,14 @@ unsigned DropTarget::effectFor(unsigned keyState, unsigned allowed) const
         return allowed & DROPEFFECT_MOVE;
     if (!m_writable)
         return DROPEFFECT_NONE; // a place the user cannot write takes nothing
-    return chooseEffect(keyState, allowed, m_sameFileSystem);
+    const unsigned effect = chooseEffect(keyState, allowed, m_sameFileSystem);
+    // Refused rather than accepted and done as nothing, so that the pointer
+    // says so over the folder the objects came from (a folder dragged from
+    // the tree over the list's background). A right-button drag still gets
+    // its menu there, which may copy.
+    if (effect == DROPEFFECT_MOVE && m_allHere && !(keyState & MK_RBUTTON))
+        return DROPEFFECT_NONE;
+    return effect;
 }
 
 HRESULT DropTarget::dragEnter(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect)
@@ -191,7 +218,7 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
     }
     // A right-button drag asks what to do.
     const bool ask = ((keyState | buttons) & MK_RBUTTON) && !m_trash;
-    const unsigned offered = effectFor(0, allowed) ? allowed : 0;
+    const unsigned offered = effectFor(MK_RBUTTON, allowed) ? allowed : 0;
     const unsigned chosenByKeys = effectFor(keyState, allowed);
     QList<QByteArray> sources = m_sources;
     dragLeave();
@@ -224,14 +251,13 @@ unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
         request.kind = FileOperationKind::Move;
         // Objects moved where they already are stay.
         const QByteArray target = filenames::resolvedPath(m_folder);
-        sources.removeIf([&target](const QByteArray& source) {
-            return filenames::resolvedPath(filenames::parentPath(filenames::withoutTrailingSlash(source))) == target;
-        });
+        sources.removeIf([&target](const QByteArray& source) { return isIn(source, target); });
     } else {
         request.kind = FileOperationKind::Copy;
     }
     request.sources = sources;
     request.allowedRoot = m_environment.allowedRoot;
+    request.rootHandle = m_environment.rootHandle;
     if (sources.isEmpty())
         return DROPEFFECT_NONE;
     DialogRunOptions options;
@@ -240,6 +266,8 @@ unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
     options.homeTrash = m_environment.homeTrash;
     options.progressDelayMs = m_environment.progressDelayMs;
     const FileOperationResult result = runFileOperationWithDialogs(m_environment.owner.data(), request, options);
+    if (m_environment.undo)
+        m_environment.undo->record(request, result);
     const bool didSomething = result.outcome == FileOperationOutcome::Done || !result.resultPaths.isEmpty();
     return didSomething ? chosen : DROPEFFECT_NONE;
 }

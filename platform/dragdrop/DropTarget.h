@@ -66,6 +66,7 @@ private:
     QStringList m_outsideRoot;   // those of them outside the administrator's root: refused
     bool m_writable = false;       // the folder takes new objects (read with the sources)
     bool m_sameFileSystem = false; // the first source is on the folder's file system
+    bool m_allHere = false;        // every source lies in the folder already
     unsigned m_allowed = 0;
     unsigned m_lastKeyState = 0;
 };

@@ -68,7 +68,7 @@ QByteArray linkName(const QByteArray& name, int n, long maxLength)
     return prefix + cutOnCharacter(name, maxLength - prefix.size() - suffix.size()) + suffix;
 }
 
-QString invalidNameReason(const QByteArray& name, long maxLength)
+QString invalidNameReason(const QByteArray& name, long maxLength, bool restored)
 {
     if (name.isEmpty())
         return QStringLiteral("Имя не может быть пустым.");
@@ -78,7 +78,7 @@ QString invalidNameReason(const QByteArray& name, long maxLength)
         return QStringLiteral("Имя не может содержать символ «/».");
     if (name.contains('\0'))
         return QStringLiteral("Имя не может содержать нулевой символ.");
-    if (const auto control = std::find_if(name.begin(), name.end(), isControl); control != name.end())
+    if (const auto control = std::find_if(name.begin(), name.end(), isControl); control != name.end() && !restored)
         return QStringLiteral("Имя не может содержать управляющие символы (здесь: %1).").arg(controlName(*control));
     if (name.size() > maxLength)
         return QStringLiteral("Слишком длинное имя (не более %1 байт).").arg(maxLength);

@@ -33,8 +33,9 @@ QByteArray linkName(const QByteArray& name, int n, long maxLength = 255);
 // 0x1F, 0x7F: a line break would make one name read as two paths in a
 // list of names), or longer than `maxLength` bytes. Names that are already
 // there are not judged by it: such an object is still listed, copied and
-// deleted.
-QString invalidNameReason(const QByteArray& name, long maxLength = 255);
+// deleted; `restored` says the name is one an object had (an undo puts it
+// back), which a control character does not make invalid.
+QString invalidNameReason(const QByteArray& name, long maxLength = 255, bool restored = false);
 
 // Where a path leads with every symbolic link resolved; empty when it
 // leads nowhere.

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class RootHandle;
+
 enum class FileOperationKind {
     Copy,         // sources into destination
     Move,         // sources into destination
@@ -30,10 +32,16 @@ struct FileOperationRequest {
     QList<QByteArray> sources;
     QByteArray destination;
     QByteArray newName; // Rename, NewFolder
+    // Rename: `newName` is a name the object had (an undo puts it back), so
+    // a control character in it is no refusal; others still are.
+    bool restoresName = false;
     // The administrator's root, resolved; empty: none. A copied or moved
     // shortcut with a relative text that would lead outside it from its
     // new place is written to lead where it led before, by its absolute path.
     QByteArray allowedRoot;
+    // The root folder held open; set: every path is reached beneath it, and
+    // outside it only the Trash folders (BeneathRootFileSystem).
+    std::shared_ptr<const RootHandle> rootHandle;
 };
 
 enum class FileOperationOutcome {
@@ -53,6 +61,10 @@ struct FileOperationResult {
     // Where each item that was done now lives (copies, moved items, links,
     // the renamed item, the new folder, restored items), in request order.
     QList<QByteArray> resultPaths;
+    // Where each of resultPaths came from, in the same order: the source of
+    // a copy, move, link or trash, the item restored, the renamed item's old
+    // path; empty for a new folder. What taking the operation back needs.
+    QList<QByteArray> resultSources;
 };
 
 // A name that exists at the destination.

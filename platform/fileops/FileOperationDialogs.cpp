@@ -5,6 +5,7 @@
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationRunner.h"
 #include "platform/fileops/ProgressDialog.h"
+#include "platform/paths/RootHandle.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,6 +69,10 @@ FileOperationResult runFileOperationWithDialogs(QWidget* parent, const FileOpera
     }
     if (!runner.isFinished()) {
         ProgressDialog dialog(parent, [&runner] { runner.cancelFlag().cancel(); });
+        QList<QByteArray> roots{request.allowedRoot};
+        if (request.rootHandle)
+            roots = {request.rootHandle->path(), request.rootHandle->resolvedPath(), request.allowedRoot};
+        dialog.setPlaces(request.destination, roots);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
             runner.deliverChanges();

@@ -7,6 +7,9 @@
 #include "platform/fileops/FileOperationEngineSteps.h"
 #include "platform/fileops/FileSystem.h"
 #include "platform/fileops/ProgressText.h"
+#include "platform/paths/PartialNames.h"
+#include "platform/paths/RootHandle.h"
+#include "platform/volumes/MountTable.h"
 
 #include <QRandomGenerator>
 
@@ -36,6 +39,7 @@ QString describeError(int error)
     case EBUSY: return QStringLiteral("объект занят");
     case ELOOP: return QStringLiteral("слишком много уровней символических ссылок");
     case EXDEV: return QStringLiteral("объекты на разных файловых системах");
+    case kLeadsOutsideRoot: return leadsOutsideRootReason();
     default: return QString::fromLocal8Bit(std::strerror(error));
     }
 }
@@ -149,9 +153,19 @@ bool FileOperationEngine::checkFreeSpace(qint64 bytesNeeded, int entriesNeeded)
             return true; // unknown: let the writes tell
         if (quint64(bytesNeeded) <= freeBytes && quint64(entriesNeeded) <= freeInodes)
             return true;
-        const QString message = QStringLiteral("Недостаточно места в %1: нужно %2, свободно %3.")
-                                    .arg(quoted(m_request.destination), progresstext::size(bytesNeeded),
-                                         progresstext::size(qint64(freeBytes)));
+        // Where it does not fit: the volume a stick or a drive is mounted
+        // as, else the destination folder.
+        QString where = QStringLiteral("в %1").arg(quoted(m_request.destination));
+        const MountTable mounts = MountTable::read();
+        if (const MountEntry* mount = mounts.mountOf(m_request.destination); mount && mount->mountPoint != "/")
+            where = QStringLiteral("на %1").arg(quoted(mount->mountPoint));
+        // Files that cannot all be made for want of inodes are counted as
+        // files, not bytes: the bytes may well fit.
+        const QString message = quint64(entriesNeeded) > freeInodes
+            ? QStringLiteral("Недостаточно места %1: можно записать ещё %2, а нужно %3.")
+                  .arg(where, progresstext::objects(qint64(freeInodes)), progresstext::objects(entriesNeeded))
+            : QStringLiteral("Недостаточно места %1: нужно %2, свободно %3.")
+                  .arg(where, progresstext::size(bytesNeeded), progresstext::size(qint64(freeBytes)));
         bool retry = false;
         report(m_request.destination, message, true, false, &retry);
         if (!retry) {
@@ -294,7 +308,7 @@ QString FileOperationEngine::verbFor(const QByteArray& path) const
 QByteArray FileOperationEngine::temporaryPath(const QByteArray& folder)
 {
     const quint64 random = QRandomGenerator::system()->generate64();
-    return join(folder, ".zavel-" + QByteArray::number(random, 16) + ".part");
+    return join(folder, partialname::make(random));
 }
 
 bool FileOperationEngine::isInPlace(const QByteArray& source, const QByteArray& destFolder)

@@ -63,8 +63,10 @@ void FileOperationEngine::copyOrMoveAll()
         const Step step = move ? moveEntry(source, m_request.destination, baseName(source), &resultPath)
                                : copyEntry(source, m_request.destination, isInPlace(source, m_request.destination),
                                            copied, &resultPath);
-        if (step == Step::Ok && !resultPath.isEmpty())
+        if (step == Step::Ok && !resultPath.isEmpty()) {
             m_result.resultPaths.append(resultPath);
+            m_result.resultSources.append(source);
+        }
         if (step == Step::Cancelled)
             return;
     }

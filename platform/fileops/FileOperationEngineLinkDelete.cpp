@@ -49,6 +49,7 @@ void FileOperationEngine::linkAll()
         if (step == Step::Ok) {
             announce(SHCNE_CREATE, target.path);
             m_result.resultPaths.append(target.path);
+            m_result.resultSources.append(source);
         }
     }
 }
@@ -139,11 +140,12 @@ void FileOperationEngine::rename()
     // object whose name holds a control character is still there to use).
     if (m_request.newName == baseName(source)) {
         m_result.resultPaths.append(source);
+        m_result.resultSources.append(source);
         return;
     }
     long maxLength = 255;
     m_fs.maxNameLength(folder, maxLength);
-    const QString invalid = invalidNameReason(m_request.newName, maxLength);
+    const QString invalid = invalidNameReason(m_request.newName, maxLength, m_request.restoresName);
     if (!invalid.isEmpty()) {
         report(source, QStringLiteral("%1: %2").arg(verbFor(source), invalid), false, false);
         m_cancelled = false;
@@ -160,6 +162,7 @@ void FileOperationEngine::rename()
     noteWritten(folder);
     announce(isFolder(info) ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, source, target);
     m_result.resultPaths.append(target);
+    m_result.resultSources.append(source);
 }
 
 void FileOperationEngine::newFolder()
@@ -182,6 +185,7 @@ void FileOperationEngine::newFolder()
     noteWritten(folder);
     announce(SHCNE_MKDIR, path);
     m_result.resultPaths.append(path);
+    m_result.resultSources.append(QByteArray());
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/fileops/FileOperationRunner.h"
 
+#include "platform/fileops/BeneathRootFileSystem.h"
 #include "platform/fileops/FileOperationEngine.h"
 #include "platform/fileops/FileSystem.h"
 
@@ -22,6 +23,9 @@ void FileOperationRunner::start(FileOperationInteraction& interaction)
 {
     if (!m_fileSystem)
         m_fileSystem = std::make_shared<FileSystem>();
+    if (m_request.rootHandle)
+        m_fileSystem = std::make_shared<BeneathRootFileSystem>(m_request.rootHandle,
+                                                               trashPlacesOfCurrentUser(m_homeTrash), m_fileSystem);
     m_thread = std::thread([this, &interaction] {
         ChangeSink queue = [this](long event, const QByteArray& path1, const QByteArray& path2) {
             std::lock_guard lock(m_mutex);

@@ -57,13 +57,24 @@ void ProgressDialog::reject()
     }
 }
 
+void ProgressDialog::setPlaces(const QByteArray& destination, const QList<QByteArray>& roots)
+{
+    m_destination = destination;
+    m_roots = roots;
+}
+
 void ProgressDialog::showProgress(const FileOperationProgress& progress, qint64 elapsedMs)
 {
     const QString title = progresstext::operationTitle(progress.kind);
     setWindowTitle(title);
     m_operation->setText(progresstext::phaseText(progress));
-    m_item->setText(progress.phase == FileOperationPhase::Syncing ? QString()
-                                                                   : filenames::displayName(progress.currentItem));
+    QString item;
+    if (progress.phase != FileOperationPhase::Syncing && !progress.currentItem.isEmpty()) {
+        item = progresstext::place(progress.currentItem, m_roots);
+        if (!m_destination.isEmpty())
+            item += QStringLiteral(" → ") + progresstext::place(m_destination, m_roots);
+    }
+    m_item->setText(item);
     m_meter.sample(elapsedMs, progress.bytesDone);
     if (progress.bytesTotal > 0) {
         m_bar->setValue(int(qBound<qint64>(qint64(0), progress.bytesDone * 1000 / progress.bytesTotal, qint64(1000))));
@@ -78,9 +89,10 @@ void ProgressDialog::showProgress(const FileOperationProgress& progress, qint64 
         m_bytes->setText(QStringLiteral("%1 из %2").arg(progress.itemsDone).arg(progress.itemsTotal));
         m_speed->clear();
     }
-    if (progress.phase == FileOperationPhase::Syncing)
+    if (progress.phase == FileOperationPhase::Syncing) {
         m_bar->setRange(0, 0); // busy: the device decides how long this takes
-    else
+        m_speed->clear();      // nothing is copied meanwhile: no speed, no time left
+    } else
         m_bar->setRange(0, 1000);
 }
 

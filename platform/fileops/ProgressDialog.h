@@ -22,6 +22,9 @@ class ProgressDialog : public QDialog {
 public:
     explicit ProgressDialog(QWidget* parent, std::function<void()> onCancel);
 
+    // The operation's destination and the administrator's root (empty:
+    // none): items are shown from the root's name on, with where they go.
+    void setPlaces(const QByteArray& destination, const QList<QByteArray>& roots);
     void showProgress(const FileOperationProgress& progress, qint64 elapsedMs);
     void finish() { m_finished = true; accept(); }
 
@@ -32,6 +35,8 @@ private:
     ProgressMeter m_meter;
     bool m_finished = false;
     bool m_cancelRequested = false;
+    QByteArray m_destination;
+    QList<QByteArray> m_roots;
     QLabel* m_operation;
     QLabel* m_item;
     QLabel* m_bytes;

@@ -1,6 +1,9 @@
 #include "platform/fileops/ProgressText.h"
 
+#include "platform/fileops/FileNames.h"
+
 #include <QLocale>
+#include <QStringList>
 
 namespace platform {
 namespace progresstext {
@@ -18,6 +21,34 @@ QString size(qint64 bytes)
         ++unit;
     }
     return QStringLiteral("%1 %2").arg(russian.toString(value, 'f', value < 10 ? 1 : 0), QString::fromUtf8(units[unit]));
+}
+
+QString objects(qint64 count)
+{
+    const qint64 tens = count % 100;
+    const qint64 ones = count % 10;
+    const char* noun = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? "объектов"
+        : ones == 1                                                          ? "объект"
+                                                                             : "объекта";
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::Russian).toString(count), QString::fromUtf8(noun));
+}
+
+QString place(const QByteArray& path, const QList<QByteArray>& roots)
+{
+    const QByteArray plain = filenames::withoutTrailingSlash(path);
+    for (const QByteArray& root : roots) {
+        const QByteArray folder = filenames::withoutTrailingSlash(root);
+        if (folder.isEmpty() || !filenames::isSameOrInside(plain, folder))
+            continue;
+        QStringList names{filenames::displayName(filenames::baseName(folder))};
+        if (plain.size() > folder.size()) {
+            for (const QByteArray& name : plain.mid(folder == "/" ? 1 : folder.size() + 1).split('/'))
+                names.append(filenames::displayName(name));
+        }
+        names.removeAll(QString());
+        return names.join(QStringLiteral(" › "));
+    }
+    return filenames::displayName(plain);
 }
 
 QString speed(double bytesPerSecond)

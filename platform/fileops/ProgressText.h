@@ -11,6 +11,12 @@ namespace platform {
 namespace progresstext {
 
 QString size(qint64 bytes);                 // "512 байт", "1,5 МБ"
+QString objects(qint64 count);              // "1 объект", "3 объекта", "5 000 объектов"
+// Where `path` is, as a visitor knows it: below the administrator's root
+// (spelt as any of `roots`: as given, as resolved; none: no root) its names
+// from the root's own on, joined by " › " ("Игры › GTA V › a.rpf");
+// elsewhere the whole path.
+QString place(const QByteArray& path, const QList<QByteArray>& roots);
 QString speed(double bytesPerSecond);       // "12,3 МБ/с"
 QString timeLeft(qint64 seconds);           // "осталось 2 мин 05 с"
 QString operationTitle(FileOperationKind kind);   // "Копирование", …

@@ -1,6 +1,7 @@
 #include "platform/fileops/RootPin.h"
 
 #include "platform/fileops/FileNames.h"
+#include "platform/paths/RootHandle.h"
 
 #include <sys/stat.h>
 
@@ -16,6 +17,16 @@ RootPin RootPin::take(const QByteArray& path)
         pin.m_inode = info.st_ino;
         pin.m_found = true;
     }
+    return pin;
+}
+
+RootPin RootPin::of(const RootHandle& root)
+{
+    RootPin pin;
+    pin.m_path = root.path();
+    pin.m_device = root.device();
+    pin.m_inode = root.inode();
+    pin.m_found = true;
     return pin;
 }
 

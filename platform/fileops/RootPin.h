@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class RootHandle;
+
 // The administrator's root folder as it was found when the program
 // started: its path and the identity (device and inode) of the folder
 // there. The pin holds while the path still leads to that same folder.
@@ -22,12 +24,19 @@ public:
     // Pins the folder found at `path` now (a link to a folder is followed).
     // Nothing there: a pin that never holds.
     static RootPin take(const QByteArray& path);
+    // Pins the folder `root` holds, under the path it was opened by, so the
+    // pin and the handle name one folder whatever happened in between.
+    static RootPin of(const RootHandle& root);
 
     bool isSet() const { return !m_path.isEmpty(); }
     // The path as the administrator gave it.
     const QByteArray& path() const { return m_path; }
     // Whether `path` leads to the pinned folder now (true without a root).
     bool holds() const;
+    // Whether a folder was found at the path when the pin was taken.
+    bool found() const { return m_found; }
+    // The file system (st_dev) of the folder pinned; 0 when none was found.
+    dev_t device() const { return m_device; }
     // Says that the folder is not available and that commands wait for it.
     QString unavailableMessage() const;
 

@@ -8,11 +8,14 @@
 #include "platform/fileops/FileSystem.h"
 #include "platform/trash/TrashInfo.h"
 #include "platform/trash/TrashLocations.h"
+#include "platform/paths/PartialNames.h"
 #include "platform/volumes/MountTable.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +48,7 @@ QByteArray trashName(const QByteArray& name, int n, long maxLength)
     return stem.left(qMax<qsizetype>(keep, 1)) + suffix + extension;
 }
 
-int readSmallFile(FileSystem& fs, const QByteArray& path, QByteArray& content)
+int readSmallFile(FileSystem& fs, const QByteArray& path, QByteArray& content, qsizetype limit = 64 * 1024)
 {
     FileHandle handle(fs);
     int error = fs.openForReading(path, *handle.out());
@@ -56,7 +59,7 @@ int readSmallFile(FileSystem& fs, const QByteArray& path, QByteArray& content)
         error = EINVAL;
     content.clear();
     char buffer[4096];
-    while (error == 0 && content.size() < 64 * 1024) {
+    while (error == 0 && content.size() < limit) {
         std::size_t done = 0;
         error = fs.read(handle.get(), buffer, sizeof buffer, done);
         if (error != 0 || done == 0)
@@ -78,6 +81,51 @@ int writeAll(FileSystem& fs, int fd, const QByteArray& content)
         offset += qsizetype(done);
     }
     return 0;
+}
+
+// Disk usage of `path` and everything below it, as `du -B1` counts it.
+qint64 diskUsage(FileSystem& fs, const QByteArray& path)
+{
+    struct stat info {};
+    if (fs.lstat(path, info) != 0)
+        return 0;
+    qint64 total = qint64(info.st_blocks) * 512;
+    QList<QByteArray> names;
+    if (S_ISDIR(info.st_mode) && fs.listDirectory(path, names) == 0) {
+        for (const QByteArray& name : names)
+            total += diskUsage(fs, join(path, name));
+    }
+    return total;
+}
+
+// Rewrites the trash's directorysizes cache with `change` applied to its
+// content, through a new file renamed into place, so that other programs
+// reading it see the old or the new one whole. A cache too big to read
+// whole is left alone rather than cut.
+void rewriteDirectorySizes(FileSystem& fs, const QByteArray& trashRoot,
+                           const std::function<QByteArray(const QByteArray&)>& change)
+{
+    constexpr qsizetype kLimit = 16 * 1024 * 1024;
+    const QByteArray path = trashRoot + "/directorysizes";
+    QByteArray content;
+    const int error = readSmallFile(fs, path, content, kLimit);
+    if ((error != 0 && error != ENOENT) || content.size() >= kLimit)
+        return;
+    const QByteArray updated = change(content);
+    if (updated == content)
+        return;
+    const QByteArray temporary = join(trashRoot, partialname::make(QRandomGenerator::system()->generate64()));
+    FileHandle handle(fs);
+    if (fs.createExclusive(temporary, 0600, *handle.out()) != 0)
+        return;
+    if (writeAll(fs, handle.get(), updated) != 0 || handle.close() != 0 || fs.rename(temporary, path) != 0)
+        fs.unlink(temporary);
+}
+
+// Forgets the cached size of the trashed folder `name` (gone from the trash).
+void forgetDirectorySize(FileSystem& fs, const QByteArray& trashRoot, const QByteArray& name)
+{
+    rewriteDirectorySizes(fs, trashRoot, [&](const QByteArray& content) { return withDirectorySize(content, name); });
 }
 
 TrashLocations locationsFor(const QByteArray& homeTrash)
@@ -187,11 +235,20 @@ FileOperationEngine::Step FileOperationEngine::trashOne(const QByteArray& source
             return deleteForGoodInstead(source, QStringLiteral("корзина находится на другой файловой системе"));
         return step;
     }
+    if (S_ISDIR(info.st_mode)) {
+        struct stat record {};
+        const qint64 size = diskUsage(m_fs, filePath);
+        const qint64 mtime = m_fs.lstat(infoPath, record) == 0 ? qint64(record.st_mtime) : 0;
+        rewriteDirectorySizes(m_fs, trash->root, [&](const QByteArray& content) {
+            return withDirectorySize(content, baseName(filePath), size, mtime);
+        });
+    }
     noteWritten(realFolder);
     noteWritten(trash->root);
     announce(S_ISDIR(info.st_mode) ? SHCNE_RMDIR : SHCNE_DELETE, source);
     announce(SHCNE_UPDATEDIR, trash->filesDir());
     m_result.resultPaths.append(filePath);
+    m_result.resultSources.append(source);
     return Step::Ok;
 }
 
@@ -287,9 +344,11 @@ FileOperationEngine::Step FileOperationEngine::restoreOne(const QByteArray& item
     if (step != Step::Ok)
         return step;
     m_fs.unlink(infoPath);
+    forgetDirectorySize(m_fs, trash->root, name);
     noteWritten(trash->root);
     announce(SHCNE_UPDATEDIR, trash->filesDir());
     m_result.resultPaths.append(restored);
+    m_result.resultSources.append(item);
     return Step::Ok;
 }
 
@@ -329,6 +388,18 @@ void FileOperationEngine::emptyTrash()
             if (record.endsWith(".trashinfo") && m_fs.lstat(trash.filesDir() + '/' + itemName, info) == ENOENT)
                 m_fs.unlink(trash.infoDir() + '/' + record);
         }
+        // Sizes of folders no longer there.
+        rewriteDirectorySizes(m_fs, trash.root, [&](const QByteArray& content) {
+            QByteArray kept = content;
+            for (const QByteArray& line : content.split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                struct stat info {};
+                if (fields.size() == 3
+                    && m_fs.lstat(trash.filesDir() + '/' + decodeTrashPath(fields[2]), info) == ENOENT)
+                    kept = withDirectorySize(kept, decodeTrashPath(fields[2]));
+            }
+            return kept;
+        });
         noteWritten(trash.root);
         announce(SHCNE_UPDATEDIR, trash.filesDir());
     }
@@ -339,6 +410,7 @@ void forgetTrashRecord(FileSystem& fs, const QByteArray& item, const QByteArray&
     for (const TrashDirectory& trash : locationsFor(homeTrash).existing()) {
         if (trash.filesDir() == parentPath(item)) {
             fs.unlink(trash.infoDir() + '/' + baseName(item) + ".trashinfo");
+            forgetDirectorySize(fs, trash.root, baseName(item));
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/launch/MimeApps.h"
 
 #include "platform/launch/ExecLine.h"
+#include "platform/paths/BytePath.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,7 +12,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,13 +57,85 @@ QStringList currentDesktops()
     return out;
 }
 
-// The folders holding mimeapps.list files, in precedence order.
-QStringList mimeappsFolders()
+// The path with every symbolic link of its longest existing beginning
+// resolved ("/home/v/.local/x" with /home a link and x missing gives
+// "/usr/home/v/.local/x"); the cleaned path when nothing of it exists.
+QByteArray canonicalOf(const QString& path)
+{
+    QByteArray rest;
+    QByteArray head = QFile::encodeName(QDir::cleanPath(path));
+    while (!head.isEmpty()) {
+        if (char* resolved = ::realpath(head.constData(), nullptr)) {
+            QByteArray out(resolved);
+            std::free(resolved);
+            return rest.isEmpty() ? out : bytepath::join(out, rest);
+        }
+        if (head == "/")
+            break;
+        const QByteArray name = bytepath::baseName(head);
+        rest = rest.isEmpty() ? name : name + '/' + rest;
+        head = bytepath::parentPath(head);
+    }
+    return QFile::encodeName(QDir::cleanPath(path));
+}
+
+// The user's own folders, as written and with links resolved: $HOME, the
+// account's home folder, $XDG_DATA_HOME and $XDG_CONFIG_HOME. "/" is never
+// one (it would leave no system folder at all).
+QList<QByteArray> userFolders()
 {
     QStringList folders;
+    folders << QDir::homePath();
+    if (const struct passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir)
+        folders << QFile::decodeName(account->pw_dir);
+    folders << homeDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
     folders << homeDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
-    folders << pathList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    folders << applicationDirectories();
+    QList<QByteArray> out;
+    for (const QString& folder : std::as_const(folders)) {
+        if (!folder.startsWith(u'/'))
+            continue;
+        for (const QByteArray& form : {QFile::encodeName(QDir::cleanPath(folder)), canonicalOf(folder)}) {
+            if (form != "/" && !out.contains(form))
+                out << form;
+        }
+    }
+    return out;
+}
+
+// Whether `folder` is one of the user's folders or lies in one, as written
+// or with its links resolved.
+bool inUserFolders(const QString& folder, const QList<QByteArray>& userOwn)
+{
+    const QByteArray forms[] = {QFile::encodeName(QDir::cleanPath(folder)), canonicalOf(folder)};
+    for (const QByteArray& own : userOwn) {
+        for (const QByteArray& form : forms) {
+            if (bytepath::isSameOrInside(form, own))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The absolute folders of a variable that lie outside the user's folders.
+QStringList systemPathList(const char* variable, const QString& fallback)
+{
+    const QList<QByteArray> userOwn = userFolders();
+    QStringList out = pathList(variable, fallback);
+    out.removeIf([&userOwn](const QString& folder) { return inUserFolders(folder, userOwn); });
+    return out;
+}
+
+// The folders holding mimeapps.list files, in precedence order.
+QStringList mimeappsFolders(ApplicationSources sources)
+{
+    QStringList folders;
+    if (sources == ApplicationSources::Desktop) {
+        folders << homeDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
+        folders << pathList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    } else {
+        folders << systemPathList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    }
+    folders << applicationDirectories(sources);
     folders.removeDuplicates();
     return folders;
 }
@@ -141,12 +216,13 @@ bool isDirectoryType(const QString& name)
 // One lookup: files are read once, applications checked once.
 class Lookup {
 public:
-    explicit Lookup(DocumentApps allowed = {})
-        : m_applicationFolders(applicationDirectories())
+    explicit Lookup(DocumentApps allowed = {}, ApplicationSources sources = ApplicationSources::Desktop)
+        : m_applicationFolders(applicationDirectories(sources))
         , m_allowed(std::move(allowed))
+        , m_sources(sources)
     {
         const QStringList desktops = currentDesktops();
-        for (const QString& folder : mimeappsFolders()) {
+        for (const QString& folder : mimeappsFolders(sources)) {
             for (const QString& desktop : desktops)
                 m_lists.append(readList(folder + u'/' + desktop + QLatin1String("-mimeapps.list"), true));
             m_lists.append(readList(folder + QLatin1String("/mimeapps.list"), false));
@@ -277,7 +353,7 @@ private:
             return std::nullopt;
         if (!m_checked.contains(id)) {
             const QString file = findDesktopFile(m_applicationFolders, id, nullptr);
-            m_checked.insert(id, file.isEmpty() ? std::nullopt : usableApplication(file));
+            m_checked.insert(id, file.isEmpty() ? std::nullopt : usableApplication(file, m_sources));
         }
         return m_checked.value(id);
     }
@@ -290,6 +366,7 @@ private:
 
     QStringList m_applicationFolders;
     DocumentApps m_allowed;
+    ApplicationSources m_sources;
     QList<MimeappsList> m_lists;
     QHash<int, FolderAssociations> m_caches;
     QHash<QString, std::optional<DesktopApplication>> m_checked;
@@ -297,11 +374,11 @@ private:
 
 } // namespace
 
-QStringList mimeappsListPaths()
+QStringList mimeappsListPaths(ApplicationSources sources)
 {
     QStringList out;
     const QStringList desktops = currentDesktops();
-    for (const QString& folder : mimeappsFolders()) {
+    for (const QString& folder : mimeappsFolders(sources)) {
         for (const QString& desktop : desktops)
             out << folder + u'/' + desktop + QLatin1String("-mimeapps.list");
         out << folder + QLatin1String("/mimeapps.list");
@@ -309,22 +386,28 @@ QStringList mimeappsListPaths()
     return out;
 }
 
-QStringList applicationDirectories()
+QStringList applicationDirectories(ApplicationSources sources)
 {
+    const QString dataDirs = QStringLiteral("/usr/local/share:/usr/share");
     QStringList folders;
-    folders << homeDirectory("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1String("/applications");
-    for (const QString& dir : pathList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        folders << dir + QLatin1String("/applications");
+    if (sources == ApplicationSources::Desktop) {
+        folders << homeDirectory("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1String("/applications");
+        for (const QString& dir : pathList("XDG_DATA_DIRS", dataDirs))
+            folders << dir + QLatin1String("/applications");
+    } else {
+        for (const QString& dir : systemPathList("XDG_DATA_DIRS", dataDirs))
+            folders << dir + QLatin1String("/applications");
+    }
     folders.removeDuplicates();
     return folders;
 }
 
-QString desktopFileForId(const QString& id)
+QString desktopFileForId(const QString& id, ApplicationSources sources)
 {
-    return findDesktopFile(applicationDirectories(), id, nullptr);
+    return findDesktopFile(applicationDirectories(sources), id, nullptr);
 }
 
-QByteArray findProgram(const QString& name, const QByteArray& baseDirectory)
+QByteArray findProgram(const QString& name, const QByteArray& baseDirectory, ApplicationSources sources)
 {
     if (name.isEmpty())
         return {};
@@ -335,8 +418,17 @@ QByteArray findProgram(const QString& name, const QByteArray& baseDirectory)
         if (baseDirectory.isEmpty())
             return {};
         path = baseDirectory + '/' + QFile::encodeName(name);
-    } else {
+    } else if (sources == ApplicationSources::Desktop) {
         const QString found = QStandardPaths::findExecutable(name);
+        if (found.isEmpty())
+            return {};
+        path = QFile::encodeName(found);
+    } else {
+        // Not ~/.local/bin, which a login's ~/.profile puts first.
+        const QStringList folders = systemPathList("PATH", QString());
+        if (folders.isEmpty())
+            return {};
+        const QString found = QStandardPaths::findExecutable(name, folders);
         if (found.isEmpty())
             return {};
         path = QFile::encodeName(found);
@@ -347,7 +439,7 @@ QByteArray findProgram(const QString& name, const QByteArray& baseDirectory)
     return path;
 }
 
-std::optional<DesktopApplication> usableApplication(const QString& desktopFile)
+std::optional<DesktopApplication> usableApplication(const QString& desktopFile, ApplicationSources sources)
 {
     auto entry = DesktopEntry::read(QFile::encodeName(desktopFile));
     if (!entry || !entry->isApplication() || entry->hidden || entry->terminal)
@@ -358,13 +450,14 @@ std::optional<DesktopApplication> usableApplication(const QString& desktopFile)
     QByteArray base;
     if (!entry->path.isEmpty())
         base = QFile::encodeName(entry->path);
-    const QByteArray program = findProgram(arguments->first(), base);
+    const QByteArray program = findProgram(arguments->first(), base, sources);
     if (program.isEmpty())
         return std::nullopt;
     return DesktopApplication{desktopFile, *entry, program};
 }
 
-std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType, const DocumentApps& allowed)
+std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType, const DocumentApps& allowed,
+                                                     ApplicationSources sources)
 {
     if (!mimeType.isValid() || isDirectoryType(mimeType.name()))
         return std::nullopt;
@@ -375,7 +468,7 @@ std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType, 
         const QMimeType type = db.mimeTypeForName(ancestor);
         chain << (QStringList{ancestor} + (type.isValid() ? type.aliases() : QStringList{}));
     }
-    Lookup lookup(allowed);
+    Lookup lookup(allowed, sources);
     for (QStringList names : chain) {
         names.removeIf([](const QString& name) { return isDirectoryType(name); });
         if (names.isEmpty())
@@ -386,7 +479,7 @@ std::optional<DesktopApplication> defaultApplication(const QMimeType& mimeType, 
     return std::nullopt;
 }
 
-QString defaultApplicationFor(const QString& mimeType)
+QString defaultApplicationFor(const QString& mimeType, ApplicationSources sources)
 {
     const QMimeDatabase db;
     QMimeType type = db.mimeTypeForName(mimeType);
@@ -394,11 +487,11 @@ QString defaultApplicationFor(const QString& mimeType)
         // A type the database does not know still has its own associations.
         if (isDirectoryType(mimeType))
             return {};
-        Lookup lookup;
+        Lookup lookup({}, sources);
         const auto app = lookup.find({mimeType});
         return app ? app->desktopFile : QString();
     }
-    const auto app = defaultApplication(type);
+    const auto app = defaultApplication(type, {}, sources);
     return app ? app->desktopFile : QString();
 }
 

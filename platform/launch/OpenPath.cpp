@@ -5,6 +5,7 @@
 #include "platform/launch/DesktopEntry.h"
 #include "platform/launch/ExecLine.h"
 #include "platform/launch/MimeApps.h"
+#include "platform/launch/ProgramTrust.h"
 
 #include <QFile>
 
@@ -85,8 +86,30 @@ OpenResult failure(const QString& message)
     return OpenResult{false, message};
 }
 
-OpenResult openLauncher(const QByteArray& launcher, const QString& name, const ProcessStarter& starter)
+// Whether the rules let `file` (resolved) start: always without a root or
+// with AllowVisitorPrograms, else only when the visitor could not have
+// written it.
+bool mayStart(const QByteArray& file, const OpenRules& rules)
 {
+    if (!rules.guardsPrograms())
+        return true;
+    dev_t device = 0;
+    if (rules.rootDevice) {
+        device = *rules.rootDevice;
+    } else {
+        struct stat st {};
+        if (::stat(rules.root.constData(), &st) != 0)
+            return false;
+        device = st.st_dev;
+    }
+    return programTrust(bytepath::withoutTrailingSlash(rules.root), device, file) == ProgramTrust::Trusted;
+}
+
+OpenResult openLauncher(const QByteArray& launcher, const QString& name, const ProcessStarter& starter,
+                        const OpenRules& rules)
+{
+    if (!mayStart(launcher, rules))
+        return failure(visitorProgramMessage(name));
     if (::access(launcher.constData(), X_OK) != 0) {
         return failure(QStringLiteral("Файл запуска %1 не помечен как исполняемый, поэтому он не запущен.")
                            .arg(quoted(name)));
@@ -107,10 +130,33 @@ OpenResult openLauncher(const QByteArray& launcher, const QString& name, const P
         const QByteArray path = QFile::encodeName(entry->path);
         workingDirectory = path.startsWith('/') ? path : workingDirectory + '/' + path;
     }
-    const QByteArray program = findProgram(arguments->first(), workingDirectory);
+    const QByteArray program = findProgram(arguments->first(), workingDirectory, rules.applicationSources());
     if (program.isEmpty()) {
         return failure(QStringLiteral("Программа %1 из файла запуска %2 не найдена.")
                            .arg(quoted(arguments->first()), quoted(name)));
+    }
+    // What it runs, where that lies inside the root, by the same rule: the
+    // program (Exec=./game beside a game the visitor replaced) and the
+    // files its arguments name (Exec=sh game.sh, Exec=wine game.exe).
+    if (rules.guardsPrograms()) {
+        const QByteArray root = bytepath::withoutTrailingSlash(rules.root);
+        QList<QByteArray> run{program};
+        for (qsizetype i = 1; i < arguments->size(); ++i) {
+            const QByteArray argument = QFile::encodeName(arguments->at(i));
+            if (argument.isEmpty() || argument.startsWith('-'))
+                continue;
+            const QByteArray file = argument.startsWith('/') ? argument : workingDirectory + '/' + argument;
+            struct stat st {};
+            if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode))
+                run << file;
+        }
+        for (const QByteArray& file : std::as_const(run)) {
+            const QByteArray resolved = resolvedTarget(file);
+            if (resolved.isEmpty())
+                return failure(visitorProgramMessage(displayName(file)));
+            if (bytepath::isSameOrInside(resolved, root) && !mayStart(resolved, rules))
+                return failure(visitorProgramMessage(displayName(resolved)));
+        }
     }
     StartRequest request{program, {}, workingDirectory};
     for (qsizetype i = 1; i < arguments->size(); ++i)
@@ -120,24 +166,29 @@ OpenResult openLauncher(const QByteArray& launcher, const QString& name, const P
     return OpenResult{true, {}};
 }
 
-OpenResult openProgram(const QByteArray& program, const QString& name, const ProcessStarter& starter)
+OpenResult openProgram(const QByteArray& program, const QString& name, const ProcessStarter& starter,
+                       const OpenRules& rules)
 {
+    if (!mayStart(program, rules))
+        return failure(visitorProgramMessage(name));
     if (!starter(StartRequest{program, {}, bytepath::parentPath(program)}))
         return failure(QStringLiteral("Не удалось запустить программу %1.").arg(quoted(name)));
     return OpenResult{true, {}};
 }
 
 OpenResult openDocument(const QByteArray& document, const QString& name, const ProcessStarter& starter,
-                        const DocumentApps& documentApps)
+                        const OpenRules& rules)
 {
     // Never a folder, whatever claims inode/directory.
     if (isDirectory(document))
         return OpenResult{};
+    const DocumentApps& documentApps = rules.documentApps;
+    const ApplicationSources sources = rules.applicationSources();
     const QMimeType type = mimeTypeForPath(document);
-    const auto application = defaultApplication(type, documentApps);
+    const auto application = defaultApplication(type, documentApps, sources);
     if (!application) {
         // Say which it is: the administrator's list, or no application at all.
-        if (documentApps.restricted() && defaultApplication(type)) {
+        if (documentApps.restricted() && defaultApplication(type, {}, sources)) {
             return failure(QStringLiteral("Документ %1 не открыт: администратор не разрешил программу "
                                           "для файлов этого типа.")
                                .arg(quoted(name)));
@@ -162,6 +213,11 @@ OpenResult openDocument(const QByteArray& document, const QString& name, const P
 }
 
 } // namespace
+
+QString visitorProgramMessage(const QString& name)
+{
+    return QStringLiteral("Программа %1 не запущена: её мог изменить посетитель.").arg(quoted(name));
+}
 
 bool isProgramFile(const QByteArray& path)
 {
@@ -213,6 +269,13 @@ OpenKind classifyForOpening(const QByteArray& path)
 
 OpenResult openPath(const QByteArray& path, const ProcessStarter& starter, const DocumentApps& documentApps)
 {
+    OpenRules rules;
+    rules.documentApps = documentApps;
+    return openPath(path, starter, rules);
+}
+
+OpenResult openPath(const QByteArray& path, const ProcessStarter& starter, const OpenRules& rules)
+{
     const QString name = displayName(path);
     const QByteArray absolute = absolutePath(path);
     struct stat lst {};
@@ -228,11 +291,11 @@ OpenResult openPath(const QByteArray& path, const ProcessStarter& starter, const
     case OpenKind::Folder:
         return OpenResult{};
     case OpenKind::Launcher:
-        return openLauncher(target, name, starter);
+        return openLauncher(target, name, starter, rules);
     case OpenKind::Program:
-        return openProgram(target, name, starter);
+        return openProgram(target, name, starter, rules);
     case OpenKind::Document:
-        return openDocument(target, name, starter, documentApps);
+        return openDocument(target, name, starter, rules);
     case OpenKind::DanglingLink:
     case OpenKind::Missing:
         break;

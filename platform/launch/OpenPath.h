@@ -1,10 +1,15 @@
 #pragma once
 
 #include "platform/launch/DocumentApps.h"
+#include "platform/launch/MimeApps.h"
 #include "platform/launch/ProcessStart.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
+
+#include <optional>
 
 namespace platform {
 
@@ -32,6 +37,34 @@ enum class OpenKind {
 // What `path` is for opening; a symbolic link is followed.
 OpenKind classifyForOpening(const QByteArray& path);
 
+// What the administrator decided about opening (the configuration's
+// [Security] section), for openPath.
+struct OpenRules {
+    // DocumentApps=: the applications documents may open with.
+    DocumentApps documentApps;
+    // The administrator's root folder (AccesedPath=, resolved); empty: none,
+    // and programs, launchers and applications are taken as the desktop
+    // takes them.
+    QByteArray root;
+    // The file system of the root as it was pinned at start; unset: the
+    // root's as it is now.
+    std::optional<dev_t> rootDevice;
+    // AllowVisitorPrograms=1: programs and launchers inside the root start
+    // even when the visitor could have written them.
+    bool allowVisitorPrograms = false;
+
+    // With a root, applications come from the system's folders only.
+    ApplicationSources applicationSources() const
+    {
+        return root.isEmpty() ? ApplicationSources::Desktop : ApplicationSources::System;
+    }
+    // Whether programs inside the root must be beyond the visitor's reach.
+    bool guardsPrograms() const { return !root.isEmpty() && !allowVisitorPrograms; }
+};
+
+// The message that refuses a program the visitor could have changed.
+QString visitorProgramMessage(const QString& name);
+
 // A regular file the user may execute (access(X_OK)) that starts with
 // "\x7FELF" or "#!".
 bool isProgramFile(const QByteArray& path);
@@ -51,7 +84,14 @@ bool isLauncherFile(const QByteArray& path);
 //   first application for its type that the administrator allows (nothing
 //   starts, with a message saying so, when none is);
 // - a symbolic link: its target, by the same rules.
+// With a root in `rules` (and AllowVisitorPrograms off), a program or a
+// launcher starts only when programTrust() finds it Trusted, and so does
+// the program a launcher's Exec names when that lies inside the root;
+// otherwise nothing starts and the message says that the visitor could
+// have changed it. Documents then open only with applications of the
+// system's folders (ApplicationSources::System).
 // Every start goes through `starter` (the real one by default).
+OpenResult openPath(const QByteArray& path, const ProcessStarter& starter, const OpenRules& rules);
 OpenResult openPath(const QByteArray& path, const ProcessStarter& starter = ProcessStarter(startDetached),
                     const DocumentApps& documentApps = {});
 

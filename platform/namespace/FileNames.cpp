@@ -142,6 +142,15 @@ QByteArray editedName(QByteArrayView oldName, const QString& edited)
 
 namespace {
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// A character as names are ordered by: case folded, and "ё" as "е", as a
+// Russian reader (and a Russian dictionary) files it; names that differ
+// only there are then told apart by their bytes.
+QChar orderingUnit(QChar c)
+{
+    const QChar folded = c.toCaseFolded();
+    return folded == QChar(0x0451) ? QChar(0x0435) : folded;
+}
 } // namespace
 
 int naturalCompare(const QString& a, const QString& b)
@@ -167,8 +176,8 @@ int naturalCompare(const QString& a, const QString& b)
             j = ej;
             continue;
         }
-        const QChar ca = a[i].toCaseFolded();
-        const QChar cb = b[j].toCaseFolded();
+        const QChar ca = orderingUnit(a[i]);
+        const QChar cb = orderingUnit(b[j]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
@@ -214,7 +223,7 @@ void appendNaturalKey(QByteArray& key, const QString& name)
     const qsizetype size = name.size();
     for (qsizetype i = 0; i < size;) {
         if (!isDigit(name[i])) {
-            appendUnit(key, name[i].toCaseFolded().unicode());
+            appendUnit(key, orderingUnit(name[i]).unicode());
             ++i;
             continue;
         }

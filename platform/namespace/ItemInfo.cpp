@@ -60,7 +60,28 @@ QMimeType mimeTypeOf(const QByteArray& path, const FileStatus& status)
         return db.mimeTypeForName(QStringLiteral("inode/symlink"));
     if (!status.exists)
         return {};
-    return db.mimeTypeForFile(QFile::decodeName(path), QMimeDatabase::MatchDefault);
+    const QString name = QFile::decodeName(path);
+    if (QFile::encodeName(name) == path)
+        return db.mimeTypeForFile(name, QMimeDatabase::MatchDefault);
+    // A name that is not UTF-8 names no file once decoded: the name decides
+    // where it can, and otherwise the content, read by the raw bytes.
+    const QMimeType byName = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!byName.isDefault())
+        return byName;
+    if (status.size == 0)
+        return db.mimeTypeForName(QStringLiteral("application/x-zerosize"));
+    QByteArray head;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            head.resize(4096);
+            const ssize_t n = ::read(fd, head.data(), std::size_t(head.size()));
+            head.truncate(n > 0 ? n : 0);
+        }
+        ::close(fd);
+    }
+    return head.isEmpty() ? byName : db.mimeTypeForData(head);
 }
 
 QMimeType mimeTypeForName(const QByteArray& name)

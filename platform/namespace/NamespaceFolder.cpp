@@ -1,5 +1,7 @@
 #include "platform/namespace/NamespaceFolder.h"
 #include "platform/paths/BytePath.h"
+#include "platform/paths/PartialNames.h"
+#include "platform/paths/UniqueFd.h"
 
 #include "platform/namespace/FileNames.h"
 #include "platform/namespace/ShellNamespace.h"
@@ -37,10 +39,26 @@ bool isWritable(const QByteArray& path)
     return ::access(path.constData(), W_OK) == 0;
 }
 
-// Whether the directory holds at least one real sub-directory.
-bool hasSubDirectory(const QByteArray& path)
+// The folder at `path` opened for reading its entries (beneath the root
+// when it lies below it); null with errno set when it cannot be.
+DirPtr openListing(const ShellNamespace& ns, const QByteArray& path)
 {
-    DirPtr dir(::opendir(path.constData()));
+    const int fd = ns.openFolder(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return DirPtr(dir);
+}
+
+// Whether the directory holds at least one real sub-directory.
+bool hasSubDirectory(const ShellNamespace& ns, const QByteArray& path)
+{
+    DirPtr dir(openListing(ns, path));
     if (!dir)
         return false;
     while (const dirent* e = ::readdir(dir.get())) {
@@ -149,6 +167,8 @@ public:
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            if (name[0] == '.' && partialname::isPartial(QByteArrayView(name)))
+                continue; // a copy still being made: not an object yet
             std::uint8_t flags = 0;
             switch (e->d_type) {
             case DT_DIR: flags = item::Directory; break;
@@ -311,7 +331,7 @@ HRESULT NamespaceFolder::enumObjects(SHCONTF flags, std::unique_ptr<IdEnumerator
             items.push_back(item::encode(ItemKind::Trash));
         }
         const QByteArray parent = entryParent();
-        DirPtr dir(parent.isEmpty() ? nullptr : ::opendir(parent.constData()));
+        DirPtr dir(parent.isEmpty() ? nullptr : openListing(*m_ns, parent));
         out = std::make_unique<DirectoryEnumerator>(shared_from_this(), std::move(dir), flags, std::move(items));
         return S_OK;
     }
@@ -333,7 +353,7 @@ HRESULT NamespaceFolder::enumObjects(SHCONTF flags, std::unique_ptr<IdEnumerator
         break;
     }
     case FolderKind::FileSystem: {
-        DirPtr dir(::opendir(m_path.constData()));
+        DirPtr dir(openListing(*m_ns, m_path));
         if (!dir)
             return errnoResult(errno);
         m_ns->folderEnumerated(m_path);
@@ -484,7 +504,7 @@ SFGAOF NamespaceFolder::itemAttributes(const ItemView& v, SFGAOF mask) const
                 else if (v.isDirectory() && !v.isLink())
                     a |= SFGAO_DROPTARGET; // a shortcut offers no drop target
             }
-            if ((mask & SFGAO_HASSUBFOLDER) && v.isDirectory() && !v.isLink() && hasSubDirectory(path))
+            if ((mask & SFGAO_HASSUBFOLDER) && v.isDirectory() && !v.isLink() && hasSubDirectory(*m_ns, path))
                 a |= SFGAO_HASSUBFOLDER;
         }
         return a;
@@ -598,21 +618,25 @@ HRESULT NamespaceFolder::setNameOf(const IdList* list, const QString& name, SHGD
     // text would encode to other bytes). A name that is there already is
     // never refused.
     const QByteArray newName = names::editedName(v.payload, name);
-    if (newName != v.payload) {
+    if (v.payload != QByteArrayView(newName)) {
         if (const HRESULT hr = names::checkNewName(newName, parent); FAILED(hr))
             return hr;
-    }
-    const QByteArray from = names::join(parent, v.payload);
-    const QByteArray to = names::join(parent, newName);
-    if (from != to) {
+        // The folder is opened once (beneath the root when it lies below
+        // it) and both names are taken inside it: a folder swapped for a
+        // link meanwhile renames nothing where the link leads.
+        const int folderFd = m_ns->openFolder(parent, O_PATH);
+        if (folderFd < 0)
+            return errnoResult(errno);
+        const UniqueFd folder(folderFd);
+        const QByteArray from(v.payload.data(), v.payload.size());
         // Never replace an existing object: that would lose it.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(folderFd, from.constData(), folderFd, newName.constData(), RENAME_NOREPLACE) != 0) {
             if (errno != EINVAL)
                 return errnoResult(errno);
             struct stat st {};
-            if (::lstat(to.constData(), &st) == 0)
+            if (::fstatat(folderFd, newName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 return E_ALREADY_EXISTS;
-            if (::rename(from.constData(), to.constData()) != 0)
+            if (::renameat(folderFd, from.constData(), folderFd, newName.constData()) != 0)
                 return errnoResult(errno);
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/namespace/ShellNamespace.h"
 #include "platform/paths/BytePath.h"
+#include "platform/paths/RootHandle.h"
 
 #include "platform/namespace/FileNames.h"
 #include "platform/namespace/ItemData.h"
@@ -370,7 +371,7 @@ ShellNamespace::EntryBatch::EntryBatch(const ShellNamespace& ns, IdListPtr folde
     , m_volumes(ns.m_places.volumes())
 {
     if (!m_folder.isEmpty())
-        m_folderFd = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folderFd = ns.openFolder(m_folder, O_PATH);
 }
 
 ShellNamespace::EntryBatch::~EntryBatch()
@@ -423,6 +424,31 @@ void ShellNamespace::setEnumerationObserver(EnumerationObserver observer) const
 {
     const std::lock_guard lock(m_observerMutex);
     m_enumerationObserver = std::move(observer);
+}
+
+void ShellNamespace::setRootHandle(std::shared_ptr<const RootHandle> root) const
+{
+    const std::lock_guard lock(m_rootMutex);
+    m_root = std::move(root);
+}
+
+std::shared_ptr<const RootHandle> ShellNamespace::rootHandle() const
+{
+    const std::lock_guard lock(m_rootMutex);
+    return m_root;
+}
+
+int ShellNamespace::openFolder(const QByteArray& path, int flags) const
+{
+    flags |= O_DIRECTORY | O_CLOEXEC;
+    const std::shared_ptr<const RootHandle> root = rootHandle();
+    if (!root || !root->contains(path))
+        return ::open(path.constData(), flags);
+    int error = 0;
+    UniqueFd fd = root->openBeneath(path, flags, error);
+    if (!fd)
+        errno = error == kLeadsOutsideRoot ? EACCES : error;
+    return fd.release();
 }
 
 void ShellNamespace::folderEnumerated(const QByteArray& folderPath) const

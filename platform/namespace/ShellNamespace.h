@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 
+namespace platform {
+class RootHandle;
+}
+
 #include <functional>
 #include <mutex>
 #include <map>
@@ -110,6 +114,16 @@ public:
     void setEnumerationObserver(EnumerationObserver observer) const;
     void folderEnumerated(const QByteArray& folderPath) const;
 
+    // The administrator's root held open (null: none). Folders below it are
+    // opened beneath it for listing, so a folder swapped for a link to
+    // another place lists nothing rather than that place.
+    void setRootHandle(std::shared_ptr<const RootHandle> root) const;
+    std::shared_ptr<const RootHandle> rootHandle() const;
+    // Opens the folder at `path` with `flags` (O_DIRECTORY and O_CLOEXEC
+    // added): beneath the root when it lies below it, by its path otherwise.
+    // -1 with errno set on failure (EACCES for a path leading outside).
+    int openFolder(const QByteArray& path, int flags) const;
+
 private:
     explicit ShellNamespace(NamespacePlaces places);
     // parseEntry's work for a normalized folder path; the entry is looked up
@@ -121,6 +135,8 @@ private:
     std::shared_ptr<ShellFolder> m_desktop;
     mutable std::mutex m_observerMutex;
     mutable EnumerationObserver m_enumerationObserver;
+    mutable std::mutex m_rootMutex;
+    mutable std::shared_ptr<const RootHandle> m_root;
 };
 
 } // namespace platform

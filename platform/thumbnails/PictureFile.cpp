@@ -1,5 +1,7 @@
 #include "platform/thumbnails/PictureFile.h"
 
+#include "platform/paths/RootHandle.h"
+
 #include <array>
 #include <cstring>
 
@@ -79,12 +81,15 @@ bool standsAlone(int marker)
 
 } // namespace
 
-PictureFile openPictureFile(const QByteArray& path)
+PictureFile openPictureFile(const QByteArray& path, const RootHandle* root)
 {
     PictureFile picture;
     if (path.isEmpty())
         return picture;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // O_NONBLOCK: opening a fifo for reading would otherwise wait for a writer.
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int error = 0;
+    const int fd = root ? root->openBeneath(path, kFlags, error).release() : ::open(path.constData(), kFlags);
     if (fd < 0)
         return picture;
     struct stat st {};

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace platform {
+class RootHandle;
+}
+
 namespace platform::thumbnails {
 
 // A regular, non-empty file opened for reading, with its modification time
@@ -17,7 +21,11 @@ struct PictureFile {
     std::int64_t modified = 0;
     std::int64_t size = 0;
 };
-PictureFile openPictureFile(const QByteArray& path);
+// With a `root`, the file is opened beneath it: a link on the way (the file
+// itself, or a folder above it) is followed only while it stays inside, so
+// a shortcut to a picture outside the root gives no file. Without one the
+// path is opened as it is.
+PictureFile openPictureFile(const QByteArray& path, const RootHandle* root = nullptr);
 
 // Whether a JPEG goes on to its end-of-image marker. A decoder fills what a
 // cut-off file lacks with grey and says so only in a warning, so the

@@ -1,6 +1,7 @@
 #include "platform/thumbnails/ThumbnailCache.h"
 
 #include "platform/thumbnails/PictureFile.h"
+#include "platform/thumbnails/PngText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -77,6 +78,12 @@ bool writeAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
+
+// Writes `png` as the entry of `absolutePath` in the cache's `folder`
+// (made private where missing): mkstemp makes the file 0600, and it is
+// renamed into place, so other programs reading the cache find either the
+// old entry or the whole new one.
+bool writeEntry(const QByteArray& folder, const QByteArray& absolutePath, const QByteArray& png);
 
 } // namespace
 
@@ -163,27 +170,35 @@ bool storeThumbnail(const QByteArray& absolutePath, const SourceFacts& source, c
         || isInsideCache(absolutePath))
         return false;
 
-    QImage entry = thumbnail;
-    entry.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(fileUri(absolutePath)));
-    entry.setText(QStringLiteral("Thumb::MTime"), QString::number(source.modifiedSeconds));
-    entry.setText(QStringLiteral("Thumb::Size"), QString::number(source.size));
-    if (!source.mimeType.isEmpty())
-        entry.setText(QStringLiteral("Thumb::Mime"), QString::fromLatin1(source.mimeType));
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(entry))
+        if (!writer.write(thumbnail))
             return false;
     }
-
-    const QByteArray folder = QFile::encodeName(cacheDirectory()) + '/' + sizeClass->folder;
-    if (!makePrivateFolder(folder))
+    // The standard's keys, and only those, as plain tEXt chunks.
+    QList<QPair<QByteArray, QByteArray>> texts{{"Thumb::URI", fileUri(absolutePath)},
+                                               {"Thumb::MTime", QByteArray::number(source.modifiedSeconds)},
+                                               {"Thumb::Size", QByteArray::number(source.size)}};
+    if (!source.mimeType.isEmpty())
+        texts.append({"Thumb::Mime", source.mimeType});
+    png = withTextChunks(png, texts);
+    if (png.isEmpty())
         return false;
-    const QByteArray target = folder + '/' + QFile::encodeName(entryName(absolutePath));
-    // mkstemp makes the file 0600; other programs reading the cache find
-    // either the old entry or the whole new one.
+
+    return writeEntry(sizeClass->folder, absolutePath, png);
+}
+
+namespace {
+
+bool writeEntry(const QByteArray& folder, const QByteArray& absolutePath, const QByteArray& png)
+{
+    const QByteArray place = QFile::encodeName(cacheDirectory()) + '/' + folder;
+    if (!makePrivateFolder(place))
+        return false;
+    const QByteArray target = place + '/' + QFile::encodeName(entryName(absolutePath));
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
@@ -195,6 +210,50 @@ bool storeThumbnail(const QByteArray& absolutePath, const SourceFacts& source, c
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool knownToFail(const QByteArray& absolutePath, std::int64_t modifiedSeconds)
+{
+    const QString failures = cacheDirectory() + QStringLiteral("/fail");
+    const QString fileName = entryName(absolutePath);
+    const QStringList programs = QDir(failures).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& program : programs) {
+        const PictureFile entry = openPictureFile(QFile::encodeName(failures + u'/' + program + u'/' + fileName));
+        if (!entry.file || entry.file->size() > kMaxThumbnailFile)
+            continue;
+        // Read as a picture (a failure entry is 1 x 1): other programs'
+        // entries may hold their text compressed, and the reader's own text
+        // question splits keys at their "::".
+        QImageReader reader(entry.file.get(), "png");
+        reader.setAllocationLimit(64);
+        const QImage image = reader.read();
+        bool ok = false;
+        const qint64 mtime = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
+        if (ok && mtime == modifiedSeconds
+            && image.text(QStringLiteral("Thumb::URI")) == QLatin1String(fileUri(absolutePath)))
+            return true;
+    }
+    return false;
+}
+
+bool storeFailure(const QByteArray& absolutePath, const SourceFacts& source)
+{
+    if (isInsideCache(absolutePath))
+        return false;
+    QImage dot(1, 1, QImage::Format_ARGB32);
+    dot.fill(Qt::transparent);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, "png").write(dot))
+            return false;
+    }
+    png = withTextChunks(png, {{"Thumb::URI", fileUri(absolutePath)},
+                               {"Thumb::MTime", QByteArray::number(source.modifiedSeconds)}});
+    return !png.isEmpty() && writeEntry("fail/zavel-explorer-" ZAVEL_VERSION, absolutePath, png);
 }
 
 } // namespace platform::thumbnails

@@ -53,4 +53,13 @@ struct SourceFacts {
 // 0600. False when it could not be written; nothing is left behind then.
 bool storeThumbnail(const QByteArray& absolutePath, const SourceFacts& source, const QImage& thumbnail, int classEdge);
 
+// Failures, as the thumbnail standard keeps them: a file that was tried and
+// gave no picture gets an entry in fail/zavel-explorer-VERSION/ (a 1 x 1
+// PNG with Thumb::URI and Thumb::MTime), written like the others, so that
+// it is not decoded again on every visit. Whether the file at
+// `absolutePath`, modified at `modifiedSeconds`, has a failure entry of
+// this program or of any other one; a file changed since is tried again.
+bool knownToFail(const QByteArray& absolutePath, std::int64_t modifiedSeconds);
+bool storeFailure(const QByteArray& absolutePath, const SourceFacts& source);
+
 } // namespace platform::thumbnails

@@ -71,4 +71,22 @@ QByteArray formatTrashInfo(const QByteArray& path, const QDateTime& date)
          + date.toString(QLatin1String(kDateFormat)).toLatin1() + "\n";
 }
 
+QByteArray withDirectorySize(const QByteArray& content, const QByteArray& name, std::optional<qint64> size,
+                             qint64 mtime)
+{
+    const QByteArray encoded = encodeTrashPath(name);
+    QByteArray result;
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3 && decodeTrashPath(fields[2]) == name)
+            continue;
+        result += line + '\n';
+    }
+    if (size)
+        result += QByteArray::number(*size) + ' ' + QByteArray::number(mtime) + ' ' + encoded + '\n';
+    return result;
+}
+
 } // namespace platform

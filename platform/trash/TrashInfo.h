@@ -25,4 +25,13 @@ QByteArray formatTrashInfo(const QByteArray& path, const QDateTime& date);
 QByteArray encodeTrashPath(const QByteArray& path);
 QByteArray decodeTrashPath(const QByteArray& encoded);
 
+// The trash's `directorysizes` cache: one line per trashed folder, "SIZE
+// MTIME NAME" — its disk usage in bytes, the modification time of its
+// .trashinfo file in seconds, its name in files/ percent-encoded — so that
+// a file manager need not walk the folder to show the trash's size.
+// `content` with the line of `name` (raw bytes) replaced by one of `size`
+// and `mtime`, or, without them, removed; other lines kept as they are.
+QByteArray withDirectorySize(const QByteArray& content, const QByteArray& name, std::optional<qint64> size = {},
+                             qint64 mtime = 0);
+
 } // namespace platform

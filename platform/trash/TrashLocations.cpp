@@ -46,10 +46,31 @@ bool ensureDirectory(const QByteArray& path)
     return errno == EEXIST && isRealDirectory(path);
 }
 
+// A record's contents (at most 64 KB), opened by its raw bytes: a name that
+// is not UTF-8 would not survive a round trip through QString. Only a
+// regular file is read, without blocking on whatever else took its name.
 QByteArray readFile(const QByteArray& path)
 {
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray content;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        content.resize(64 * 1024);
+        qsizetype done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + done, std::size_t(content.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        content.truncate(done);
+    }
+    ::close(fd);
+    return content;
 }
 
 struct DirCloser {

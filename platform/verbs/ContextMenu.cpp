@@ -1,5 +1,6 @@
 #include "platform/verbs/ContextMenu.h"
 
+#include "platform/fileops/UndoJournal.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/verbs/FileVerbs.h"
 #include "platform/verbs/ObjectVerbs.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -24,6 +26,7 @@ struct VerbDefinition {
     int group;
 };
 constexpr std::array kVerbs = {
+    VerbDefinition{"undo", u"Отменить", u"Отменить последнюю операцию с файлами", 4},
     VerbDefinition{"open", u"Открыть", u"Открыть выбранный объект", 0},
     VerbDefinition{"undelete", u"Восстановить", u"Вернуть выбранные объекты туда, откуда они были удалены", 0},
     VerbDefinition{"empty", u"Очистить корзину", u"Удалить навсегда все объекты в корзине", 0},
@@ -57,8 +60,11 @@ HRESULT ContextMenu::create(std::shared_ptr<ShellFolder> folder, std::span<const
     if (const HRESULT hr = ObjectVerbs::describe(folder, items, offer); FAILED(hr))
         return hr;
     std::unique_ptr<ContextMenu> menu(new ContextMenu(std::move(folder), offer.objects(), std::move(environment)));
+    // Taking back the window's last operation applies whatever is selected.
+    const bool canUndo = menu->m_environment.undo && !menu->m_environment.undo->isEmpty();
     for (const VerbDefinition& d : kVerbs) {
-        if (!offer.verbs().contains(d.verb))
+        const bool undo = std::string_view(d.verb) == "undo";
+        if (undo ? !canUndo : !offer.verbs().contains(d.verb))
             continue;
         Command command{QLatin1String(d.verb), QString::fromUtf16(d.caption), QString::fromUtf16(d.helpText)};
         if (offer.allTrashed() && command.verb == u"delete")

@@ -4,9 +4,11 @@
 #include "platform/core/MessageBox.h"
 #include "platform/fileops/FileNames.h"
 #include "platform/fileops/FileOperationDialogs.h"
+#include "platform/fileops/UndoJournal.h"
 #include "platform/launch/OpenPath.h"
 #include "platform/properties/PropertiesDialog.h"
 #include "platform/verbs/RootEdge.h"
+#include "platform/verbs/UndoCommand.h"
 
 #include <QFile>
 
@@ -116,6 +118,8 @@ HRESULT FileVerbs::dispatch(const QString& v)
     }
     if (v == u"open")
         return open();
+    if (v == u"undo")
+        return undoLastOperation(m_environment) ? S_OK : E_FAIL;
     if (v == u"cut" || v == u"copy")
         return toClipboard(v == u"cut");
     if (v == u"paste")
@@ -140,6 +144,7 @@ HRESULT FileVerbs::perform(FileOperationKind kind, const QList<QByteArray>& sour
     request.sources = sources;
     request.destination = destination;
     request.allowedRoot = m_environment.allowedRoot;
+    request.rootHandle = m_environment.rootHandle;
     DialogRunOptions options;
     options.changes = m_environment.changes;
     options.fileSystem = m_environment.fileSystem;
@@ -150,6 +155,8 @@ HRESULT FileVerbs::perform(FileOperationKind kind, const QList<QByteArray>& sour
     m_outcome.sources = sources;
     m_outcome.destination = destination;
     m_outcome.operation = runFileOperationWithDialogs(owner(), request, options);
+    if (m_environment.undo)
+        m_environment.undo->record(request, m_outcome.operation);
     return outcomeResult(m_outcome.operation);
 }
 
@@ -172,7 +179,7 @@ HRESULT FileVerbs::open()
         if (m_environment.open) {
             opened = m_environment.open(object.path, message);
         } else {
-            const OpenResult result = openPath(object.path, ProcessStarter(startDetached), m_environment.documentApps);
+            const OpenResult result = openPath(object.path, ProcessStarter(startDetached), m_environment.openRules());
             opened = result.started;
             message = result.message;
         }

@@ -3,6 +3,7 @@
 #include "platform/fileops/ChangeEvents.h"
 #include "platform/fileops/RootPin.h"
 #include "platform/launch/DocumentApps.h"
+#include "platform/launch/OpenPath.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +17,8 @@
 namespace platform {
 
 class FileSystem;
+class RootHandle;
+class UndoJournal;
 
 // What an object of a verb is, as the verbs need to know it.
 struct VerbObject {
@@ -53,19 +56,44 @@ struct VerbEnvironment {
     // not that one (renamed, removed, unmounted, swapped for a link), no
     // verb runs and no drop is taken.
     RootPin rootPin;
+    // The root folder held open since it was pinned: the file operations
+    // reach every path beneath it (null without a root).
+    std::shared_ptr<const RootHandle> rootHandle;
+    // What the window's operations did, newest last, so that a mistake can
+    // be taken back (UndoCommand); null: nothing is noted.
+    std::shared_ptr<UndoJournal> undo;
 
     // The applications documents may open with (DocumentApps= of the
     // configuration); by default any, the desktop's default for each type.
+    // With a root they come from the system's folders only.
     DocumentApps documentApps;
+    // AllowVisitorPrograms=1: with a root, programs and launchers start
+    // even where the visitor could have written them (by default they do
+    // not; see ProgramTrust).
+    bool allowVisitorPrograms = false;
 
     // Opens a file the way the desktop does; false (with a message, or an
     // empty message when nothing should be said) when it could not. Empty:
-    // programs and launchers start, documents go to their default application
-    // among `documentApps`.
+    // openPath with openRules(): programs and launchers start (with a root
+    // only those the visitor could not have written), documents go to
+    // their default application among `documentApps`.
     std::function<bool(const QByteArray& path, QString& message)> open;
     // Shows the properties of the objects (one dialog per call); empty:
     // the properties window.
     std::function<void(QWidget* owner, const QList<VerbObject>& objects)> properties;
+
+    // The rules openPath follows here: the root, its pinned file system,
+    // documentApps and allowVisitorPrograms.
+    OpenRules openRules() const
+    {
+        OpenRules rules;
+        rules.documentApps = documentApps;
+        rules.root = allowedRoot;
+        if (rootPin.found())
+            rules.rootDevice = rootPin.device();
+        rules.allowVisitorPrograms = allowVisitorPrograms;
+        return rules;
+    }
 };
 
 } // namespace platform

@@ -607,6 +607,13 @@ ListHit ListControl::hitTest(QPoint pos) const
     return {item, part};
 }
 
+ListItem* ListControl::itemWithin(QPoint pos) const
+{
+    if (m_model->isUpdating())
+        return nullptr;
+    return ListModel::itemOf(indexAt(pos));
+}
+
 QRect ListControl::itemRect(const ListItem& item, ItemRect kind) const
 {
     const QModelIndex index = m_model->indexOf(item);

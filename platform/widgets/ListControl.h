@@ -119,6 +119,10 @@ public:
     // Geometry, in this control's coordinates
     ListItem* itemAt(QPoint pos) const { return hitTest(pos).item; }
     ListHit hitTest(QPoint pos) const;
+    // The item anywhere in whose bounds (its whole cell or row) `pos` lies,
+    // as the view's press picks an item up and the accessibility interface
+    // reports it; itemAt only counts its state image, icon and label.
+    ListItem* itemWithin(QPoint pos) const;
     QRect itemRect(const ListItem& item, ItemRect kind = ItemRect::Bounds) const;
     void scrollToItem(const ListItem& item);
 

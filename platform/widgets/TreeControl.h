@@ -100,6 +100,9 @@ public:
 
     // Geometry, in this control's coordinates
     TreeNode* nodeAt(QPoint pos) const;  // only on the state image, icon or text
+    // The node anywhere on whose row `pos` lies (its indent and button,
+    // beside its text), the row the accessibility interface reports.
+    TreeNode* rowAt(QPoint pos) const { return hitTest(pos).node; }
     TreeHit hitTest(QPoint pos) const;
     QRect nodeRect(const TreeNode& node, ItemRect kind = ItemRect::Bounds) const;
 

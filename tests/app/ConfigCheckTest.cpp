@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "DocumentApps=mousepad.desktop\n"
                     "# note\n[Personalization]\nClubName=X\n",
                     {}},
+        WarningCase{"allowVisitorProgramsIsKnown", "[Security]\nAllowVisitorPrograms=1\n", {}},
         WarningCase{"sectionMain", "[Main]\nAccesedPath=/srv\n",
                     {QStringLiteral("строка 1: неизвестный раздел [Main]")}},
         WarningCase{"keyMisspelt", "[Security]\nAccessedPath=/srv\n",

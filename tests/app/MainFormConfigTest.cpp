@@ -177,6 +177,32 @@ TEST_F(StartUp, DocumentAppsReachTheVerbs)
     }
 }
 
+// AllowVisitorPrograms= reaches the verbs: only exactly "1" lets programs
+// the visitor could have written start; a known key, never warned about.
+TEST_F(StartUp, AllowVisitorProgramsReachesTheVerbsOnlyAsExactlyOne)
+{
+    struct Case {
+        QByteArray lines;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"AllowVisitorPrograms=0\n", false},
+        {"AllowVisitorPrograms=yes\n", false},
+        {"AllowVisitorPrograms= 1\n", false},
+        {"AllowVisitorPrograms=1\n", true},
+        {"allowvisitorprograms=1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        engine.verbEnvironment().allowVisitorPrograms = !c.allowed;
+        const QString config = tree.file(QStringLiteral("config.ini"), "[Security]\nShowFiles=1\n" + c.lines);
+        auto form = start(config);
+        EXPECT_EQ(engine.verbEnvironment().allowVisitorPrograms, c.allowed);
+        EXPECT_TRUE(messages.empty()) << "a known key, never warned about";
+    }
+}
+
 TEST_F(StartUp, RootThatIsASymbolicLinkToAFolderCounts)
 {
     const QString games = tree.folder(QStringLiteral("games"));

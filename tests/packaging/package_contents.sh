@@ -51,6 +51,15 @@ session="$root/usr/share/xsessions/zavel-explorer-kiosk.desktop"
 grep -qx 'Name=Zavel Explorer (клуб)' "$session" || fail "the session's name"
 grep -qx 'Exec=/usr/libexec/zavel-explorer/zavel-kiosk-session' "$session" || fail "the session's command"
 
+wayland_session="$root/usr/share/wayland-sessions/zavel-explorer-kiosk.desktop"
+grep -qx 'Exec=/usr/libexec/zavel-explorer/zavel-kiosk-session-wayland' "$wayland_session" \
+  || fail "the Wayland session's command"
+[ -x "$root/usr/libexec/zavel-explorer/zavel-kiosk-session-wayland" ] || fail "the Wayland session's script"
+
+# The desktop entries as the format's own validator reads them.
+desktop-file-validate "$session" "$wayland_session" "$root/usr/share/applications/"*.desktop \
+  || fail "desktop-file-validate"
+
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$root/usr/share/metainfo/ru.zavel.explorer.metainfo.xml"
 fi

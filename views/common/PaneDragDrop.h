@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dragdrop/DragSource.h"
 #include "platform/dragdrop/DragTypes.h"
 #include "views/common/ShellViewTypes.h"
 
@@ -23,9 +24,12 @@ qint64 DragTickCount();
 // moving drag also reports sopRemove, its objects having left.
 TZibShellOperations DragDropOperations(TZibShellOperation First, unsigned Effect);
 
+// What the drag allows here: Qt's possible actions, or, for a drag of this
+// program (offered to other programs as a copy only under a root), all it
+// allows inside.
 inline unsigned PossibleEffects(const QDropEvent& Event)
 {
-    return static_cast<unsigned>(int(Event.possibleActions()));
+    return platform::DragSource::effectsAllowed(static_cast<unsigned>(int(Event.possibleActions())), Event.source());
 }
 
 inline unsigned KeyStateOf(const QDropEvent& Event)
@@ -60,6 +64,9 @@ void ForwardDrop(Pane& Target, QDropEvent* Event)
 {
     unsigned effect = PossibleEffects(*Event);
     Target.Drop(Event->mimeData(), KeyStateOf(*Event), Event->position().toPoint(), effect);
+    // Qt turns an effect it did not offer into its default; this program's
+    // own drag hears the real one.
+    platform::DragSource::noteInsideDrop(effect, Event->source());
     Event->setDropAction(Qt::DropAction(int(effect)));
     Event->setAccepted(effect != platform::DROPEFFECT_NONE);
 }

@@ -1,8 +1,10 @@
 #include "views/list/ZibShellList.h"
 
 #include "platform/core/WaitCursor.h"
+#include "platform/namespace/ShellFolder.h"
 #include "platform/namespace/ShellTypes.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
+#include "shell/PathHelpers.h"
 #include "shell/ShellScout.h"
 #include "views/common/ControlScopes.h"
 #include "views/common/ObjectVisibility.h"
@@ -10,9 +12,15 @@
 #include "views/common/ZibSelectionStateImageList.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 using platform::ListItem;
+
+// Each folder the list reads and each one it keeps out, for following the
+// panes at start-up (QT_LOGGING_RULES="zavel.list.debug=true"); off unless
+// asked for.
+Q_LOGGING_CATEGORY(lcList, "zavel.list", QtWarningMsg)
 
 namespace {
 
@@ -37,10 +45,23 @@ platform::ViewStyle toPlatform(TViewStyle style)
     return platform::ViewStyle::Report;
 }
 
+// A folder as the log names it: its path, or the name of an object
+// without one (Computer, the Trash).
+QString FolderForLog(const TShellScout& engine)
+{
+    if (!engine.Folder().isEmpty())
+        return engine.Folder();
+    QString name;
+    const IdListPtr folder = engine.GetFolderIDList();
+    if (folder && ShellDesktop())
+        ShellDesktop()->getDisplayNameOf(folder.get(), platform::SHGDN_NORMAL, name);
+    return QStringLiteral("«%1»").arg(name);
+}
+
 
 } // namespace
 
-TZibShellList::TZibShellList(QWidget* parent)
+TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     : platform::ListControl(parent)
     , TZibShellPane(static_cast<QWidget&>(*this))
     , FBrowser(new TShellScout(this))
@@ -78,8 +99,10 @@ TZibShellList::TZibShellList(QWidget* parent)
     connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);
 
     // The engine may now show the namespace's prompts over this list, and
-    // the list starts out showing Computer (empty when even that is missing).
+    // the list starts out showing Computer (empty when even that is missing)
+    // — or, loading, only remembers it and reads nothing yet.
     FBrowser->Loaded();
+    FLoading = Start == TStart::Loading;
     try {
         SetPath(QString());
     } catch (const EShellScoutError&) {
@@ -136,7 +159,10 @@ void TZibShellList::SetPath(const QString& Value)
         FLoadingPath = Value;
         return;
     }
-    FBrowser->SetFolder(Value); // raises for a folder that cannot be found
+    // Raises for a folder that cannot be found; for one outside the root
+    // folder the list shows the root.
+    if (!BindInsideRoot([&] { FBrowser->SetFolder(Value); }))
+        return;
     TellLinkFolderChanged();
     Populate();
 }
@@ -149,12 +175,74 @@ TZibShellFolder TZibShellList::SpecialFolder() const
 
 void TZibShellList::SetSpecialFolder(TZibShellFolder Value)
 {
-    // A folder the system cannot locate leaves the engine where it is.
-    if (Value != SF_FILESYSTEMFOLDER)
-        FBrowser->SetSpecialFolder(Value);
+    // A folder the system cannot locate leaves the engine where it is; for
+    // one outside the root folder the list shows the root.
+    if (Value != SF_FILESYSTEMFOLDER && !BindInsideRoot([&] { FBrowser->SetSpecialFolder(Value); }))
+        return;
     Populate();
     TellLinkFolderChanged();
     FLoadingPath.clear();
+}
+
+void TZibShellList::SetRootFolder(const QString& Value)
+{
+    FRootFolder = Value.isEmpty() ? QString() : AddBackslash(Value);
+    if (FLoading) {
+        if (!AdmitsFolder(FLoadingPath))
+            FLoadingPath = FRootFolder;
+        return;
+    }
+    if (FRootFolder.isEmpty() || AdmitsFolder(FBrowser->Folder()))
+        return;
+    // What the list showed lies outside: it goes, whether or not the root
+    // can be shown instead.
+    try {
+        SetPath(FRootFolder);
+    } catch (const EShellScoutError&) {
+    }
+    if (!AdmitsFolder(FBrowser->Folder()))
+        Populate();
+}
+
+bool TZibShellList::AdmitsFolder(const QString& Folder) const
+{
+    if (FRootFolder.isEmpty())
+        return true;
+    // Case-sensitive, as the file system is; the root ends in '/', so a
+    // prefix is a match of whole components. No path: no file-system
+    // folder, never inside.
+    return !Folder.isEmpty() && AddBackslash(Folder).startsWith(FRootFolder);
+}
+
+bool TZibShellList::BindInsideRoot(const std::function<void()>& Bind)
+{
+    if (FRootFolder.isEmpty()) {
+        Bind();
+        return true;
+    }
+    const IdListPtr before = FBrowser->GetFolderIDList();
+    const bool wasAtRoot = AddBackslash(FBrowser->Folder()) == FRootFolder;
+    Bind();
+    if (AdmitsFolder(FBrowser->Folder()))
+        return true;
+    qCDebug(lcList).noquote() << "keeps out" << FolderForLog(*FBrowser);
+    // The list goes to the root instead (as far as it is not there yet);
+    // when the root cannot be bound, back to where it stood, and a folder
+    // outside is never read (ReadsFolder).
+    try {
+        FBrowser->SetFolder(FRootFolder);
+    } catch (const EShellScoutError&) {
+        try {
+            FBrowser->SetFolderIDList(before.get());
+        } catch (const EShellScoutError&) {
+        }
+        return false;
+    }
+    if (!wasAtRoot && !FLoading) {
+        TellLinkFolderChanged();
+        Populate();
+    }
+    return false;
 }
 
 void TZibShellList::SetShowFolders(bool Value)
@@ -242,6 +330,11 @@ bool TZibShellList::HasFolder() const
     return FBrowser->GetFolderIDList() != nullptr;
 }
 
+bool TZibShellList::ReadsFolder() const
+{
+    return HasFolder() && AdmitsFolder(FBrowser->Folder());
+}
+
 IdListPtr TZibShellList::GetFolderIDList() const
 {
     return FBrowser->GetFolderIDList();
@@ -270,7 +363,9 @@ bool TZibShellList::Populate()
             OnCreateColumns(this);
         // The engine lists folders, non-folders and hidden objects and
         // applies FileSystemOnly and Filter; every other rule is applied here.
-        if (HasFolder()) {
+        // Outside the root folder nothing is read: the list shows nothing.
+        if (ReadsFolder()) {
+            qCDebug(lcList).noquote() << "shows" << FolderForLog(*FBrowser);
             while (FBrowser->NextObject())
                 AddCurrentObject(FDetails);
         }
@@ -283,7 +378,7 @@ bool TZibShellList::Populate()
     if (OnPopulated)
         OnPopulated(this);
     // From now on changes of the folder shown restart the refresh timer.
-    if (const IdListPtr folder = GetFolderIDList())
+    if (const IdListPtr folder = GetFolderIDList(); folder && ReadsFolder())
         FNotifier->RegisterIDList(folder.get());
     else
         FNotifier->Deregister();
@@ -318,7 +413,9 @@ void TZibShellList::AddCurrentObject(bool FillDetails)
 
 void TZibShellList::AddParentItem(const QString& Caption)
 {
-    if ((FShellLink && !FShellLink->CanGoUp) || SpecialFolder() == SF_DESKTOP)
+    // Nothing above the root folder is offered.
+    if ((FShellLink && !FShellLink->CanGoUp) || SpecialFolder() == SF_DESKTOP
+        || (!FRootFolder.isEmpty() && AddBackslash(FBrowser->Folder()) == FRootFolder))
         return;
     ListItem& item = addItem(Caption.isEmpty() ? QStringLiteral(" .. ") : Caption);
     const int image = GetTempFolderIconIndex(); // a plain closed folder
@@ -383,8 +480,8 @@ void TZibShellList::GoUp()
         FShellLink->GoUp(this);
         return;
     }
-    FBrowser->GoUp();
-    Populate();
+    if (BindInsideRoot([&] { FBrowser->GoUp(); }))
+        Populate();
 }
 
 void TZibShellList::ItemChanged(ListItem* Item, platform::ItemChange)

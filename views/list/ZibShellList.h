@@ -39,6 +39,9 @@ class TShellScout;
 class TZibShellChangeNotifier;
 class TZibSystemImageLists;
 class TZibThumbnailPool;
+namespace platform {
+class RootHandle;
+}
 struct TZibThumbnailRequest;
 
 namespace platform {
@@ -102,7 +105,12 @@ int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& I
 class TZibShellList : public platform::ListControl, public TZibShellPane {
     Q_OBJECT
 public:
-    explicit TZibShellList(QWidget* parent = nullptr);
+    // How a new list starts: showing Computer at once, or loading (as
+    // BeginLoading), so that the first folder it reads is the one its owner
+    // gives it before Loaded.
+    enum class TStart { ShowComputer, Loading };
+
+    explicit TZibShellList(QWidget* parent = nullptr, TStart Start = TStart::ShowComputer);
     ~TZibShellList() override;
 
     // ---- Loading: between BeginLoading and Loaded, Path only remembers its
@@ -124,6 +132,19 @@ public:
     void SetPath(const QString& Value);
     TZibShellFolder SpecialFolder() const;
     void SetSpecialFolder(TZibShellFolder Value);
+    // The folder the list never leaves (with its '/'; empty: none). While
+    // it is set the engine is never left at a folder outside it — another
+    // folder, or an object without a path such as Computer: Path,
+    // SpecialFolder, the link's folder, going up and entering a folder or a
+    // shortcut that would lead there show the root instead, and nothing
+    // outside is ever read. A list outside when it is set goes to the root
+    // at once (while loading: when Loaded). Matched case-sensitively by
+    // whole path components, against the path the engine reports.
+    const QString& RootFolder() const { return FRootFolder; }
+    void SetRootFolder(const QString& Value);
+    // Whether Folder (a path as Path gives it) lies at or below RootFolder;
+    // always true without a root folder.
+    bool AdmitsFolder(const QString& Folder) const;
     // Takes part in drag and drop: starts drags of the selection and takes drops.
     bool OleDragDrop() const { return FOleDragDrop; }
     void SetOleDragDrop(bool Value);
@@ -167,6 +188,14 @@ public:
     int MaxKeptThumbnails() const { return FThumbnailKeeper.Capacity(); }
     void SetMaxKeptThumbnails(int Value);
     int KeptThumbnails() const { return FThumbnailKeeper.Count(); }
+    // The administrator's root folder, held open: the thumbnail view opens
+    // every picture beneath it, so a shortcut that leads outside keeps its
+    // icon (null: the list is confined to no root). Until it is given, a
+    // list whose engine confines its verbs to a root (`allowedRoot`) holds
+    // that folder itself when it first asks for a thumbnail. A root that
+    // cannot be held (or a null handle while the engine has a root) gives
+    // no thumbnails at all.
+    void SetRootHandle(std::shared_ptr<const platform::RootHandle> Root);
 
     // ---- Events
     TOnAddItem OnAddItem;
@@ -268,6 +297,8 @@ protected:
     void LoadItemInfo(platform::ListItem& Item);
     void CreateColumns();
     void SaveColumnWidths();
+    // A width the engine gives (in its 6-pixel characters) as wide as the view's font needs.
+    int WidthInFont(int EngineWidth) const;
     void RefreshTimerTick();
     void NotifierChange();
     // After an operation of the list's own: the change registry brings its
@@ -294,6 +325,14 @@ protected:
 private:
     bool ControlEnabled() const;
     bool HasFolder() const;
+    // HasFolder, and the folder lies inside RootFolder: the only folder
+    // whose objects are read into the list.
+    bool ReadsFolder() const;
+    // Runs Bind, which moves the engine to another folder (and may raise,
+    // leaving it where it was); true when that folder is kept. A folder
+    // outside RootFolder is not: the list shows the root instead (and tells
+    // the link) unless it stood there already, and the answer is false.
+    bool BindInsideRoot(const std::function<void()>& Bind);
     // Sorts by the names' keys where the folder has them; false when it has none.
     bool SortByNameKeys(const platform::ShellFolder& Folder);
     void ClearAfterFailedBinding();
@@ -323,6 +362,8 @@ private:
     void GiveUpThumbnail(int Index);
     bool ItemInSight(const platform::ListItem& Item) const;
     void FollowThumbnailBudget();
+    // Whether pictures may be asked for: the root, when there is one, is held.
+    bool ThumbnailRootHeld();
 
     static constexpr int MaxColumns = 256;
 
@@ -341,6 +382,9 @@ private:
     std::vector<TThumbnailSlot> FThumbnailSlots;
     TZibThumbnailKeeper FThumbnailKeeper{1};
     bool FKeptThumbnailsSet = false; // by SetMaxKeptThumbnails
+    std::shared_ptr<const platform::RootHandle> FRootHandle;
+    bool FRootHandleKnown = false; // given, or taken from the engine
+    bool FRootUnavailable = false; // a root is set and could not be held
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
     bool FAwaitingOwnChanges = false;
@@ -380,4 +424,5 @@ private:
     bool FThumbnails = false;
     bool FCheckboxes = false;
     QString FLoadingPath;
+    QString FRootFolder;
 };

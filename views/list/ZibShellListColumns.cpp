@@ -6,6 +6,8 @@
 #include "shell/ShellScout.h"
 #include "views/common/SortKeys.h"
 
+#include <QStyle>
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -65,6 +67,17 @@ int ListSortCompare(const ListItem& Item1, const ListItem& Item2, const TListSor
         * SortSign;
 }
 
+int TZibShellList::WidthInFont(int EngineWidth) const
+{
+    // The engine counts a column's width in characters of 6 pixels; the
+    // view's font is wider (a date "07.03.2025 09:41" did not fit in its
+    // 18), so each character counts as wide as a digit, plus the cell's margins.
+    constexpr int kEngineCharWidth = 6;
+    const int characters = (EngineWidth + kEngineCharWidth - 1) / kEngineCharWidth;
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    return std::max(EngineWidth, characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + margins);
+}
+
 void TZibShellList::SaveColumnWidths()
 {
     for (int i = 0; i < columnCount() && i < MaxColumns; ++i)
@@ -90,7 +103,8 @@ void TZibShellList::CreateColumns()
             const int index = columnCount();
             const bool remembered = FKeepColumnWidths && index < MaxColumns - 1
                 && FColumnWidths[static_cast<std::size_t>(index)] >= 1;
-            addColumn(title, toQt(alignment), remembered ? FColumnWidths[static_cast<std::size_t>(index)] : width);
+            addColumn(title, toQt(alignment),
+                      remembered ? FColumnWidths[static_cast<std::size_t>(index)] : WidthInFont(width));
             if (index < MaxColumns)
                 FColumnMap[static_cast<std::size_t>(index)] = FDetailIndex;
         }

@@ -7,8 +7,11 @@
 #include "platform/core/PopupMenu.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/fileops/FileNames.h"
+#include "platform/fileops/UndoJournal.h"
+#include "platform/paths/UniqueFd.h"
 #include "platform/verbs/RootEdge.h"
 #include "shell/PathHelpers.h"
+#include "shell/ShellGlobals.h"
 #include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
 #include "views/common/ControlScopes.h"
@@ -18,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using platform::ListItem;
@@ -92,7 +96,8 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
         } else {
             const QString target = FBrowser->GetLinkedFolder();
             if (FBrowser->IsFolder()) {
-                FBrowser->EnterFolder();
+                if (!BindInsideRoot([&] { FBrowser->EnterFolder(); }))
+                    return false;
                 ShowEnteredFolder(true);
                 return true;
             }
@@ -105,7 +110,8 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
                                                 platform::leadsOutsideRootMessage(first->caption()));
                     return false;
                 }
-                FBrowser->SetFolder(target);
+                if (!BindInsideRoot([&] { FBrowser->SetFolder(target); }))
+                    return false;
                 ShowEnteredFolder(false);
                 return true;
             }
@@ -186,8 +192,13 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
     if (!TShellScout::VerbEnvironmentFor(this).rootPin.holds())
         return false; // another folder may stand at the root's path now
     const QByteArray target = QFile::encodeName(folder) + bytes;
-    const bool ok = ::mkdir(target.constData(), 0777) == 0;
+    // Made inside the folder opened beneath the root, never where a link
+    // put in its place meanwhile leads.
+    const platform::UniqueFd place(ShellSpace() ? ShellSpace()->openFolder(QFile::encodeName(folder), O_PATH) : -1);
+    const bool ok = place && ::mkdirat(place.get(), bytes.constData(), 0777) == 0;
     SHChangeNotifyRawPaths(platform::SHCNE_MKDIR, target);
+    if (const auto undo = TShellScout::VerbEnvironmentFor(this).undo; ok && undo)
+        undo->recordNewFolder(target); // Ctrl+Z removes it while it is empty
     if (!EditAfter)
         return ok;
     RefreshItems();
@@ -374,6 +385,12 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
         if (!ctrl || isReadOnly())
             return ctrl;
         InvokeVerb(QStringLiteral("cut"));
+        return true;
+    case Qt::Key_Z:
+        if (!ctrl)
+            return false;
+        if (const CommandScope command(*this); command)
+            FBrowser->UndoLastOperation();
         return true;
     case Qt::Key_F2:
         if (selected())

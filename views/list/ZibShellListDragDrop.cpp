@@ -56,7 +56,9 @@ void TZibShellList::BeginOleDrag(int Button)
         unsigned& button;
         ~ClearButton() { button = 0; }
     } clear{FDragButton};
-    const unsigned effect = platform::DragSource::exec(this, paths, allowed, platform::DROPEFFECT_MOVE);
+    // With a root, other programs are offered a copy only (moves stay for drops here).
+    const bool confined = !TShellScout::VerbEnvironmentFor(this).allowedRoot.isEmpty();
+    const unsigned effect = platform::DragSource::exec(this, paths, allowed, platform::DROPEFFECT_MOVE, confined);
     if (effect == platform::DROPEFFECT_NONE)
         return;
     QStringList files;
@@ -115,7 +117,10 @@ platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsig
         Effect = platform::DROPEFFECT_NONE;
         return platform::S_OK;
     }
-    ListItem* item = itemAt(Point);
+    // Anywhere in an item's cell or row is the item, as it is for the press
+    // that picks an item up and for the rectangle a screen reader reports:
+    // the middle of an icon's cell lies between its picture and its label.
+    ListItem* item = itemWithin(Point);
     if (CreateLinkOnDrop())
         KeyState |= platform::MK_ALT;
     const unsigned allowed = Effect;

@@ -167,7 +167,7 @@ void TZibShellList::RefreshItems()
         }
         // A folder that vanished (or could not be bound) yields nothing, so
         // every item but the parent-folder item goes.
-        if (HasFolder()) {
+        if (ReadsFolder()) {
             while (FBrowser->NextObject()) {
                 const QString name = FBrowser->GetDisplayName();
                 TZibShellListItem* known = name.isEmpty() ? nullptr : unseen.Take(name);
@@ -253,10 +253,11 @@ bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
 
 void TZibShellList::LinkSetFolder(PCItemIDList Folder)
 {
-    // The link is not told: the folder came from it.
+    // The link is not told: the folder came from it. A folder outside the
+    // root folder is not shown: the list shows the root.
     try {
-        FBrowser->SetFolderIDList(Folder);
-        Populate();
+        if (BindInsideRoot([&] { FBrowser->SetFolderIDList(Folder); }))
+            Populate();
     } catch (const std::exception&) {
         ClearAfterFailedBinding();
     }
@@ -280,7 +281,8 @@ void TZibShellList::LinkViewsChanged()
 
 void TZibShellList::LinkGoUp()
 {
-    FBrowser->GoUp();
+    if (!BindInsideRoot([&] { FBrowser->GoUp(); }))
+        return;
     Populate();
     TellLinkFolderChanged();
 }

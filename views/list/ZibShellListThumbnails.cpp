@@ -8,6 +8,7 @@
 
 #include "views/list/ZibShellList.h"
 
+#include "platform/paths/RootHandle.h"
 #include "services/thumbnails/ZibThumbnailPool.h"
 #include "shell/ShellScout.h"
 #include "views/common/SystemImageLists.h"
@@ -92,8 +93,39 @@ TZibThumbnailPool& TZibShellList::ThumbnailPool()
     if (!FThumbnailPool) {
         FThumbnailPool = new TZibThumbnailPool(this);
         FThumbnailPool->OnDone = [this](TZibThumbnailRequest& Request) { ThumbnailDone(Request); };
+        FThumbnailPool->SetRootHandle(FRootHandle);
     }
     return *FThumbnailPool;
+}
+
+void TZibShellList::SetRootHandle(std::shared_ptr<const platform::RootHandle> Root)
+{
+    FRootHandle = std::move(Root);
+    FRootHandleKnown = true;
+    // No handle while the engine is confined to a root: the root could not
+    // be held, and a picture opened by its path could lead outside.
+    ShellEngine* engine = ShellEngine::current();
+    FRootUnavailable = !FRootHandle && engine && !engine->verbEnvironment().allowedRoot.isEmpty();
+    if (FThumbnailPool)
+        FThumbnailPool->SetRootHandle(FRootHandle);
+}
+
+bool TZibShellList::ThumbnailRootHeld()
+{
+    if (!FRootHandleKnown) {
+        FRootHandleKnown = true;
+        ShellEngine* engine = ShellEngine::current();
+        const QByteArray root = engine ? engine->verbEnvironment().allowedRoot : QByteArray();
+        if (!root.isEmpty()) {
+            FRootHandle = platform::RootHandle::open(root);
+            FRootUnavailable = !FRootHandle;
+            if (FThumbnailPool)
+                FThumbnailPool->SetRootHandle(FRootHandle);
+        }
+    }
+    // Without the root held, a picture could only be opened by its path,
+    // and a shortcut would lead outside.
+    return !FRootUnavailable;
 }
 
 bool TZibShellList::ShowsThumbnails() const
@@ -206,7 +238,7 @@ void TZibShellList::LoadThumbnail(ListItem& Item, int IconIndex, PCItemIDList Re
         }
     }
     const IdListPtr folder = GetFolderIDList();
-    if (index < 0 || !folder)
+    if (index < 0 || !folder || !ThumbnailRootHeld())
         return;
     // The request carries its own copy of the item's list: the engine's
     // current object moves on with the next item drawn.

@@ -124,6 +124,9 @@ void TZibShellTree::Loaded()
         SetSelectedFolder(FLoadingFolder);
     else if (FLoadingSpecialFolder != SF_FILESYSTEMFOLDER)
         SetSpecialFolder(FLoadingSpecialFolder);
+    // The selection is reported now; a tick still due from a selection made
+    // while loading would only report it again.
+    FSelectTimer->stop();
     NotifyLink(selected());
     if (TreeNode* first = firstNode())
         expand(*first);
@@ -197,6 +200,14 @@ void TZibShellTree::SetRootedAt(TZibShellFolder Value)
     if (!FLoading)
         expand(node);
     setSelected(&node);
+    // Rooted while loading, the tree selects its new top-level node when
+    // loading ends: a folder remembered for the old tree is not looked for
+    // (the walk could only end at the new node, after binding a folder
+    // outside it).
+    if (FLoading) {
+        FLoadingFolder.clear();
+        FLoadingSpecialFolder = SF_FILESYSTEMFOLDER;
+    }
 
     if (Value != SF_FILESYSTEMFOLDER)
         FRootedAtFileSystemFolder.clear();

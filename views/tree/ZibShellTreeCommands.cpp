@@ -268,6 +268,13 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
             cleared = true;
         }
         break;
+    case Qt::Key_Z:
+        if (ctrl) {
+            if (const CommandScope command(*this); command)
+                FBrowser->UndoLastOperation();
+            cleared = true;
+        }
+        break;
     case Qt::Key_F2:
         if (node)
             InvokeVerb(QStringLiteral("rename"));

@@ -63,8 +63,10 @@ void TZibShellTree::BeginOleDrag(int Button)
     const bool hasData = FBrowser->ShellFolder() && FBrowser->ShellFolder()->contentPathOf(object.get(), path);
     unsigned effect = platform::DROPEFFECT_NONE;
     FDragButton = DragButtonFlag(Button);
+    // With a root, other programs are offered a copy only (moves stay for drops here).
+    const bool confined = !TShellScout::VerbEnvironmentFor(this).allowedRoot.isEmpty();
     if (hasData)
-        effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE);
+        effect = platform::DragSource::exec(this, {path}, allowed, platform::DROPEFFECT_MOVE, confined);
     FDragButton = 0;
     // What the drag moved away leaves the tree with the change registry's refresh.
     if (effect != platform::DROPEFFECT_NONE)
@@ -92,7 +94,9 @@ platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsig
     if (CreateLinkOnDrop)
         KeyState |= platform::MK_ALT;
     const unsigned allowed = Effect;
-    TreeNode* node = nodeAt(Point);
+    // The whole row is the node's, beside its text too, as a tree
+    // highlights a row on hover and a screen reader reports it.
+    TreeNode* node = rowAt(Point);
     if (node != FDropNode) {
         beginUpdate();
         if (FDropNode)

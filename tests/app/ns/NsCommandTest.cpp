@@ -67,6 +67,16 @@ TEST_F(NsCommand, ErrorsGoToStandardErrorWithStatusTwo)
     EXPECT_EQ(run({}), 2);
 }
 
+// --help lists every command, the file commands too, on the output.
+TEST_F(NsCommand, HelpListsEveryCommand)
+{
+    ASSERT_EQ(run({QStringLiteral("--help")}), 0);
+    for (const char* command : {"ls ", "parse ", "thumb ", "watch ", "verbs ", "open ", "clip", "copy ", "move ",
+                                "link ", "trash ", "delete ", "restore ", "mkdir "})
+        EXPECT_TRUE(out.contains(QStringLiteral("\n  ") + QLatin1String(command))) << command;
+    EXPECT_TRUE(err.isEmpty());
+}
+
 TEST_F(NsCommand, ListDetailsShowsTheEnginesColumns)
 {
     const ScopedLocale locale(ScopedLocale::russian());

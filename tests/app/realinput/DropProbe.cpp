@@ -5,10 +5,12 @@
 //   zavel-test-drop-probe OUT X Y W H [PATH...]
 //
 // The window is titled "drop-probe" and placed at X,Y with size W×H. A drop
-// appends to OUT a line "drop ACTION" followed by the raw text/uri-list.
+// appends to OUT a line "drop ACTION offered ACTIONS" (what it took and
+// what the source offered) followed by the raw text/uri-list.
 // With PATHs a press and a move start a drag of those files (copy or move
 // allowed, copy proposed); when it ends "drag ACTION" is appended to OUT.
-// ACTION is Qt's drop action number (0 none, 1 copy, 2 move, 4 link).
+// ACTION is Qt's drop action number (0 none, 1 copy, 2 move, 4 link),
+// ACTIONS their sum.
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -49,7 +51,8 @@ protected:
     void dropEvent(QDropEvent* event) override
     {
         event->acceptProposedAction();
-        append("drop " + QByteArray::number(int(event->dropAction())) + '\n'
+        append("drop " + QByteArray::number(int(event->dropAction())) + " offered "
+               + QByteArray::number(int(event->possibleActions())) + '\n'
                + event->mimeData()->data(QStringLiteral("text/uri-list")));
     }
     void mousePressEvent(QMouseEvent* event) override { m_pressed = event->position().toPoint(); }

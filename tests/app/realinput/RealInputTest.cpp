@@ -624,8 +624,11 @@ TEST_F(RealInput, FilesTravelIntactBetweenTheListAndAnotherProgram)
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(out).size() > 0; }));
     QFile report(out);
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    const QList<QByteArray> arrived = urisIn(report.readAll());
+    const QByteArray received = report.readAll();
+    const QList<QByteArray> arrived = urisIn(received);
     report.close();
+    // Under a root another program is offered a copy only, and takes one.
+    EXPECT_TRUE(received.startsWith("drop 1 offered 1\n")) << received.left(40).constData();
     const QByteArray rootBytes = QFile::encodeName(root);
     EXPECT_TRUE(arrived.contains(rootBytes + rawName));
     EXPECT_TRUE(arrived.contains(rootBytes + QByteArray("с пробелами и кириллицей.txt")));

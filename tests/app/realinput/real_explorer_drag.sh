@@ -48,4 +48,9 @@ if ! grep -q "inbox" "$work/probe.out" 2>/dev/null; then
   exit 1
 fi
 [ -d "$work/root/inbox" ] || { echo "the folder left the root"; exit 1; }
+# Under a root the other program is offered a copy only (1), never a move.
+if ! head -1 "$work/probe.out" | grep -qx "drop 1 offered 1"; then
+  echo "the other program was offered more than a copy: $(head -1 "$work/probe.out")"
+  exit 1
+fi
 echo "a drag of the list's first icon reached another program: $(head -2 "$work/probe.out" | tr '\n' ' ')"

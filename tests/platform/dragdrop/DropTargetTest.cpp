@@ -176,10 +176,33 @@ TEST_F(Drop, WhatCannotBeDroppedIsRefused)
     EXPECT_NE(target->dragEnter(&remote, MK_LBUTTON, {}, effect), S_OK);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
 
-    // Moving objects into the folder they are in does nothing.
+    // Moving objects into the folder they are in would do nothing: the
+    // pointer says so before the drop. A copy or the drop menu still may.
     auto own = targetFor(QStringLiteral("vol"), QStringLiteral("src"));
-    EXPECT_EQ(dragAndDrop(*own, *files({QStringLiteral("vol/src/a.txt")}), MK_LBUTTON), DROPEFFECT_NONE);
+    const auto here = files({QStringLiteral("vol/src/a.txt"), QStringLiteral("vol/src/folder")});
+    struct Case {
+        unsigned keys;
+        unsigned expected;
+    } cases[] = {
+        {MK_LBUTTON, DROPEFFECT_NONE},
+        {MK_LBUTTON | MK_SHIFT, DROPEFFECT_NONE},
+        {MK_LBUTTON | MK_CONTROL, DROPEFFECT_COPY},
+        {MK_RBUTTON, DROPEFFECT_MOVE},
+    };
+    for (const Case& c : cases) {
+        effect = kAll;
+        EXPECT_EQ(own->dragEnter(here.get(), c.keys, {}, effect), S_OK) << c.keys;
+        EXPECT_EQ(effect, c.expected) << c.keys;
+        own->dragLeave();
+    }
+    EXPECT_EQ(dragAndDrop(*own, *here, MK_LBUTTON), DROPEFFECT_NONE);
     EXPECT_TRUE(exists(QStringLiteral("vol/src/a.txt")));
+    // One of them from elsewhere: the drag moves, what is there already stays.
+    world.tree.file(QStringLiteral("vol/dst/d.txt"), "d");
+    effect = kAll;
+    own->dragEnter(files({QStringLiteral("vol/src/a.txt"), QStringLiteral("vol/dst/d.txt")}).get(), MK_LBUTTON, {}, effect);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE);
+    own->dragLeave();
 }
 
 TEST_F(Drop, TheTrashTakesDropsAsDeletions)

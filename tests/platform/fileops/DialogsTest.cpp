@@ -2,6 +2,7 @@
 #include "tests/support/EventLoopWait.h"
 
 #include "platform/fileops/FileOperationDialogs.h"
+#include "platform/fileops/ProgressDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -149,6 +150,41 @@ TEST_F(Dialogs, FinalSyncIsShownAsFinishingWriting)
     const auto result = platform::runFileOperationWithDialogs(nullptr, request(FileOperationKind::Copy, {src + "/a"}, dst), options);
     EXPECT_EQ(result.outcome, FileOperationOutcome::Done);
     EXPECT_TRUE(answerer.seen.contains(QStringLiteral("Завершение записи…")));
+}
+
+// The window names items from the root's own name on, with where they go,
+// and never the root's absolute place; while the device is flushed it shows
+// no speed.
+TEST(ProgressWindow, ShowsPlacesBelowTheRootAndNoSpeedWhileFlushing)
+{
+    platform::ProgressDialog dialog(nullptr, {});
+    const QByteArray root = "/srv/club/Игры";
+    dialog.setPlaces(root + "/Флешка KINGSTON", {"/srv/club-link/Игры", root});
+    platform::FileOperationProgress progress;
+    progress.phase = platform::FileOperationPhase::Working;
+    progress.currentItem = root + "/GTA V/gta5_part1.rpf";
+    progress.bytesTotal = 1000;
+    progress.bytesDone = 100;
+    dialog.showProgress(progress, 100);
+    progress.bytesDone = 600;
+    dialog.showProgress(progress, 1100);
+    auto* item = dialog.findChild<QLabel*>(QStringLiteral("item"));
+    auto* speed = dialog.findChild<QLabel*>(QStringLiteral("speed"));
+    ASSERT_TRUE(item && speed);
+    EXPECT_EQ(item->text(), QStringLiteral("Игры › GTA V › gta5_part1.rpf → Игры › Флешка KINGSTON"));
+    EXPECT_FALSE(speed->text().isEmpty()) << "a copy under way shows its speed";
+
+    progress.phase = platform::FileOperationPhase::Syncing;
+    dialog.showProgress(progress, 2100);
+    EXPECT_TRUE(speed->text().isEmpty()) << speed->text().toStdString();
+
+    // Outside the root, or without one, the whole path.
+    platform::ProgressDialog plain(nullptr, {});
+    plain.setPlaces({}, {});
+    progress.phase = platform::FileOperationPhase::Working;
+    progress.currentItem = "/home/v/a.txt";
+    plain.showProgress(progress, 100);
+    EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("item"))->text(), QStringLiteral("/home/v/a.txt"));
 }
 
 } // namespace

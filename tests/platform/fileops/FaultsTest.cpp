@@ -1,8 +1,10 @@
 // The "nothing is lost" invariants under real and injected faults.
 #include "tests/platform/fileops/FileOpsSupport.h"
 #include "tests/support/Unprivileged.h"
+#include "platform/fileops/FileNames.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -55,6 +57,26 @@ TEST_F(Faults, FreeSpaceIsCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(run.go().outcome, FileOperationOutcome::Incomplete);
     EXPECT_TRUE(anyProblemSays(run.result, QStringLiteral("Недостаточно места")));
     EXPECT_TRUE(listing(small.path()).isEmpty()) << "not even the small file was started";
+    // The volume is named, by the name it is mounted as.
+    const QString volume = QFile::decodeName(platform::filenames::baseName(small.path()));
+    EXPECT_TRUE(anyProblemSays(run.result, QStringLiteral("на «%1»: нужно").arg(volume)));
+}
+
+// Many small files on a volume with few inodes left: the bytes fit, the
+// files do not, and the message counts files.
+TEST_F(Faults, WantOfInodesIsToldInFiles)
+{
+    ScopedTmpfs small(4096, "nr_inodes=40");
+    REQUIRE_TMPFS(small);
+    ASSERT_TRUE(makeFolder(src + "/many"));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(writeFile(src + "/many/f" + QByteArray::number(i), "x"));
+    OpRun run;
+    run.request = request(FileOperationKind::Copy, {src + "/many"}, small.path());
+    EXPECT_EQ(run.go().outcome, FileOperationOutcome::Incomplete);
+    EXPECT_TRUE(anyProblemSays(run.result, QStringLiteral("а нужно 101 объект."))) << run.result.problems.value(0).message.toStdString();
+    EXPECT_TRUE(anyProblemSays(run.result, QStringLiteral("можно записать ещё")));
+    EXPECT_TRUE(listing(small.path()).isEmpty());
 }
 
 TEST_F(Faults, OutOfSpaceMidCopyLeavesTheOldDestinationAndNoPartialFile)

@@ -151,4 +151,34 @@ TEST_F(Trash, EmptyingAndDeletingInsideTheTrashRemoveRecordsToo)
     EXPECT_TRUE(listing(trash + "/info").isEmpty());
 }
 
+// A trashed folder's size is cached in the trash's directorysizes, as the
+// Trash specification asks; it goes when the folder leaves the trash.
+TEST_F(Trash, ATrashedFolderHasItsSizeCachedUntilItLeaves)
+{
+    const QByteArray folder = "Фото 2026";
+    ASSERT_TRUE(makeFolder(home + "/" + folder));
+    ASSERT_TRUE(writeFile(home + "/" + folder + "/a.jpg", pattern(10000, 1)));
+    ASSERT_TRUE(writeFile(home + "/file.txt", "f"));
+    ASSERT_TRUE(makeFolder(trash));
+    ASSERT_TRUE(writeFile(trash + "/directorysizes", "4096 1700000000 other\n"));
+    OpRun first = make(FileOperationKind::Trash, {home + "/" + folder, home + "/file.txt"});
+    ASSERT_EQ(first.go().outcome, FileOperationOutcome::Done);
+
+    const QList<QByteArray> lines = readFile(trash + "/directorysizes").split('\n');
+    ASSERT_EQ(lines.size(), 3) << readFile(trash + "/directorysizes").constData(); // two lines and the last '\n'
+    EXPECT_EQ(lines[0], "4096 1700000000 other") << "another folder's line is kept";
+    const QList<QByteArray> fields = lines[1].split(' ');
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_GE(fields[0].toLongLong(), 10000);
+    struct stat record {};
+    ASSERT_EQ(::stat((trash + "/info/" + folder + ".trashinfo").constData(), &record), 0);
+    EXPECT_EQ(fields[1].toLongLong(), qint64(record.st_mtime));
+    EXPECT_EQ(fields[2], platform::encodeTrashPath(folder));
+    EXPECT_TRUE(leftovers(trash).isEmpty());
+
+    OpRun restore = make(FileOperationKind::Restore, {trash + "/files/" + folder});
+    ASSERT_EQ(restore.go().outcome, FileOperationOutcome::Done);
+    EXPECT_EQ(readFile(trash + "/directorysizes"), "4096 1700000000 other\n");
+}
+
 } // namespace

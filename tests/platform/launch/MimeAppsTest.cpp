@@ -234,4 +234,100 @@ TEST_F(MimeApps, MimeTypeOfRawPaths)
     EXPECT_EQ(mimeTypeForPath(folder).name(), QStringLiteral("inode/directory"));
 }
 
+// ---- With a root: the system's folders only ------------------------------------------
+
+TEST_F(MimeApps, SystemSourcesLeaveOutTheUsersOwnFolders)
+{
+    world.environment.set("XDG_CURRENT_DESKTOP", "Club");
+    const QStringList expected = {
+        world.configDir + "/club-mimeapps.list",
+        world.configDir + "/mimeapps.list",
+        world.systemApps + "/club-mimeapps.list",
+        world.systemApps + "/mimeapps.list",
+    };
+    EXPECT_EQ(mimeappsListPaths(ApplicationSources::System), expected);
+    EXPECT_EQ(applicationDirectories(ApplicationSources::System), QStringList{world.systemApps});
+    // Without the variables, the standard defaults.
+    world.environment.unset("XDG_DATA_DIRS");
+    world.environment.unset("XDG_CONFIG_DIRS");
+    EXPECT_EQ(applicationDirectories(ApplicationSources::System),
+              (QStringList{QStringLiteral("/usr/local/share/applications"), QStringLiteral("/usr/share/applications")}));
+    EXPECT_EQ(mimeappsListPaths(ApplicationSources::System).first(), QStringLiteral("/etc/xdg/club-mimeapps.list"));
+}
+
+// A fake home: its own applications/ entry, shadowing the system's by id,
+// and a mimeapps.list making it the default. Used without a root, ignored
+// with one, for the desktop's default and for an administrator's id alike.
+TEST_F(MimeApps, AFakeHomesEntriesAndListsCountOnlyWithoutARoot)
+{
+    const QString system = app(world.systemApps, "display-im6.q16.desktop", "MimeType=image/png;");
+    const QString visitors = world.application(world.userApps, "display-im6.q16.desktop",
+                                               QStringLiteral("/bin/sh -c \"touch /tmp/owned\" %f"),
+                                               "MimeType=image/png;");
+    const QString own = app(world.userApps, "own-viewer.desktop", "MimeType=image/png;");
+    world.text(world.configHome, "mimeapps.list", "[Default Applications]\nimage/png=own-viewer.desktop\n");
+    world.text(world.userApps, "mimeapps.list", "[Default Applications]\nimage/png=own-viewer.desktop\n");
+    const QMimeType png = QMimeDatabase().mimeTypeForName(QStringLiteral("image/png"));
+
+    EXPECT_EQ(defaultApplicationFor("image/png"), own);
+    EXPECT_EQ(defaultApplicationFor("image/png", ApplicationSources::System), system);
+    EXPECT_EQ(desktopFileForId("display-im6.q16.desktop"), visitors);
+    EXPECT_EQ(desktopFileForId("display-im6.q16.desktop", ApplicationSources::System), system);
+    EXPECT_EQ(desktopFileForId("own-viewer.desktop", ApplicationSources::System), QString());
+
+    const DocumentApps allowed = DocumentApps::fromSetting(QStringLiteral("display-im6.q16.desktop"));
+    const auto desktop = defaultApplication(png, allowed);
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->desktopFile, visitors);
+    const auto confined = defaultApplication(png, allowed, ApplicationSources::System);
+    ASSERT_TRUE(confined);
+    EXPECT_EQ(confined->desktopFile, system);
+    EXPECT_EQ(confined->program, QByteArray("/bin/true"));
+}
+
+// XDG_DATA_DIRS and XDG_CONFIG_DIRS entries inside the home (flatpak adds
+// ~/.local/share/flatpak/exports/share) are the visitor's too, written or
+// reached through a link.
+TEST_F(MimeApps, SystemFoldersInsideTheHomeAreLeftOut)
+{
+    const QString home = world.tree.folder("home/visitor");
+    world.environment.set("HOME", QFile::encodeName(home));
+    const QString flatpak = world.tree.folder("home/visitor/.local/share/flatpak/exports/share/applications");
+    world.tree.symlink("linked-share", home + "/.local/share/flatpak/exports/share");
+    const QString flatpakShare = home + "/.local/share/flatpak/exports/share";
+    world.environment.set("XDG_DATA_DIRS",
+                          QFile::encodeName(flatpakShare + ":" + world.tree.path("linked-share") + ":"
+                                            + world.tree.path("data-dir") + ":" + home + "/not-yet-there"));
+    world.environment.set("XDG_CONFIG_DIRS", QFile::encodeName(home + "/.config-dirs:" + world.configDir));
+    EXPECT_EQ(applicationDirectories(ApplicationSources::System), QStringList{world.systemApps});
+    EXPECT_FALSE(mimeappsListPaths(ApplicationSources::System).join(u'\n').contains(home));
+    EXPECT_TRUE(mimeappsListPaths(ApplicationSources::System).contains(world.configDir + "/mimeapps.list"));
+    // Without a root they count, as the desktop reads them.
+    EXPECT_TRUE(applicationDirectories().contains(flatpak));
+
+    const QString fromFlatpak = app(flatpak, "viewer.desktop", "MimeType=image/png;");
+    EXPECT_EQ(defaultApplicationFor("image/png"), fromFlatpak);
+    EXPECT_EQ(defaultApplicationFor("image/png", ApplicationSources::System), QString());
+}
+
+// A system entry's bare program name is not looked up in ~/.local/bin,
+// which a login's ~/.profile puts first in PATH.
+TEST_F(MimeApps, WithSystemSourcesProgramsAreNotLookedUpInTheHome)
+{
+    const QString home = world.tree.folder("home/visitor");
+    world.environment.set("HOME", QFile::encodeName(home));
+    const QString homeBin = world.tree.folder("home/visitor/.local/bin");
+    const QString systemBin = world.tree.folder("bin");
+    ASSERT_TRUE(writeFile(QFile::encodeName(homeBin + "/club-viewer"), "#!/bin/sh\n", 0755));
+    world.environment.set("PATH", QFile::encodeName(homeBin + ":" + systemBin) + ":/usr/bin:/bin");
+    EXPECT_EQ(findProgram("club-viewer"), QFile::encodeName(homeBin + "/club-viewer"));
+    EXPECT_EQ(findProgram("club-viewer", {}, ApplicationSources::System), QByteArray());
+    ASSERT_TRUE(writeFile(QFile::encodeName(systemBin + "/club-viewer"), "#!/bin/sh\n", 0755));
+    EXPECT_EQ(findProgram("club-viewer", {}, ApplicationSources::System), QFile::encodeName(systemBin + "/club-viewer"));
+    const QString viewer = world.application(world.systemApps, "viewer.desktop", "club-viewer %f");
+    const auto chosen = usableApplication(viewer, ApplicationSources::System);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->program, QFile::encodeName(systemBin + "/club-viewer"));
+}
+
 } // namespace

@@ -214,6 +214,38 @@ TEST_F(OpenPath, ADocumentOpensInTheDefaultApplication)
     EXPECT_EQ(recorder.requests[0].workingDirectory, docs);
 }
 
+// With a root, the desktop's default and the administrator's ids alike come
+// from the system's folders: what the visitor's home says is not read.
+TEST_F(OpenPath, WithARootADocumentOpensOnlyWithTheSystemsApplications)
+{
+    world.application(world.systemApps, "viewer.desktop", "/bin/true --system %f");
+    world.text(world.configDir, "mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop\n");
+    world.application(world.userApps, "mine.desktop", "/bin/true --visitors %f");
+    world.application(world.userApps, "viewer.desktop", "/bin/true --visitors-copy %f");
+    world.text(world.configHome, "mimeapps.list", "[Default Applications]\ntext/plain=mine.desktop\n");
+    const QByteArray doc = folder("docs") + "/notes.txt";
+    ASSERT_TRUE(writeFile(doc, "hello\n"));
+
+    ASSERT_TRUE(openPath(doc, recorder.starter()).started);
+    OpenRules rules;
+    rules.root = root;
+    ASSERT_TRUE(openPath(doc, recorder.starter(), rules).started);
+    rules.documentApps = DocumentApps::fromSetting(QStringLiteral("viewer.desktop"));
+    ASSERT_TRUE(openPath(doc, recorder.starter(), rules).started);
+    ASSERT_EQ(recorder.requests.size(), 3);
+    EXPECT_EQ(recorder.requests[0].arguments.first(), QByteArray("--visitors"));
+    EXPECT_EQ(recorder.requests[1].arguments.first(), QByteArray("--system"));
+    EXPECT_EQ(recorder.requests[2].arguments.first(), QByteArray("--system"));
+
+    // An id only the home has allows nothing with a root.
+    rules.documentApps = DocumentApps::fromSetting(QStringLiteral("mine.desktop"));
+    const OpenResult refused = openPath(doc, recorder.starter(), rules);
+    EXPECT_FALSE(refused.started);
+    EXPECT_EQ(refused.message, QStringLiteral("Документ «notes.txt» не открыт: администратор не разрешил программу "
+                                              "для файлов этого типа."));
+    EXPECT_EQ(recorder.requests.size(), 3);
+}
+
 TEST_F(OpenPath, UrlFieldCodesGetAFileUrlAndNoCodeAppendsThePath)
 {
     const QByteArray doc = root + "/my notes #1.txt";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,39 @@ TEST_F(Details, TheDesktopHasItsOwnName)
     const IdListPtr empty = idlist::empty();
     ASSERT_EQ(ns->desktop()->getDisplayNameOf(empty.get(), SHGDN_NORMAL, name), S_OK);
     EXPECT_EQ(name, QStringLiteral("Рабочий стол"));
+}
+
+} // namespace
+
+namespace {
+
+// A name that is not UTF-8 is typed as the same name in UTF-8 would be:
+// by its extension, else by its content, an empty file as empty.
+TEST(FileType, ANameInBytesThatAreNotUtf8IsTypedLikeAnyOther)
+{
+    TempTree tree;
+    const QByteArray folder = QFile::encodeName(tree.folder(QStringLiteral("types")));
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* type;
+    } cases[] = {
+        {"caf\xe9", {}, "application/x-zerosize"},
+        {"cafe", {}, "application/x-zerosize"},
+        {"caf\xe9.txt", "text", "text/plain"},
+        {"caf\xe9-picture", png, "image/png"},
+        {"cafe-picture", png, "image/png"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray path = folder + '/' + c.name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, c.content.constData(), std::size_t(c.content.size())), c.content.size());
+        ::close(fd);
+        const auto status = platform::info::statusOf(path);
+        EXPECT_EQ(platform::info::mimeTypeOf(path, status).name(), QString::fromLatin1(c.type)) << c.name;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/namespace/FileNames.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/namespace/ShellNamespace.h"
+#include "platform/paths/RootHandle.h"
 #include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/Unprivileged.h"
 
@@ -598,6 +599,58 @@ TEST(NamespaceStart, WithoutAnAbsoluteHomeThereIsNoNamespace)
     NamespacePlaces places;
     places.home = "relative/home";
     EXPECT_FALSE(ShellNamespace::create(places));
+}
+
+} // namespace
+
+namespace {
+
+// A folder below the root swapped for a link to a folder outside after it
+// was bound: listing it shows nothing of the outside folder.
+TEST_F(Namespace, AFolderBelowTheRootSwappedForALinkListsNothingOutside)
+{
+    world.tree.file(QStringLiteral("home/club/sub/inside.txt"), "i");
+    world.tree.file(QStringLiteral("home/outside/secret.txt"), "s");
+    const QByteArray club = world.bytes(QStringLiteral("home/club"));
+    ns->setRootHandle(platform::RootHandle::open(club));
+    const std::shared_ptr<ShellFolder> sub = bind(parse(club + "/sub").get());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(names(*sub), QStringList{QStringLiteral("inside.txt")});
+
+    ASSERT_EQ(::rename((club + "/sub").constData(), (club + "/sub-away").constData()), 0);
+    ASSERT_EQ(::symlink(world.bytes(QStringLiteral("home/outside")).constData(), (club + "/sub").constData()), 0);
+    EXPECT_EQ(names(*sub), QStringList()) << "the outside folder was listed";
+    // A rename asked of the folder as it was renames nothing outside.
+    world.tree.file(QStringLiteral("home/outside/inside.txt"), "o");
+    platform::IdListBuilder builder;
+    builder.append(platform::item::encode(platform::item::ItemKind::Entry, 0, "inside.txt"));
+    const IdListPtr item = builder.take();
+    EXPECT_TRUE(FAILED(sub->setNameOf(item.get(), QStringLiteral("renamed.txt"), SHGDN_NORMAL, nullptr)));
+    EXPECT_TRUE(QFile::exists(world.tree.path(QStringLiteral("home/outside/inside.txt"))));
+    EXPECT_FALSE(QFile::exists(world.tree.path(QStringLiteral("home/outside/renamed.txt"))));
+    ASSERT_TRUE(QFile::remove(world.tree.path(QStringLiteral("home/outside/inside.txt"))));
+
+    // Without a root the same folder is read by its path, as always.
+    ns->setRootHandle(nullptr);
+    EXPECT_EQ(names(*sub), QStringList{QStringLiteral("secret.txt")});
+}
+
+} // namespace
+
+namespace {
+
+// A copy still being made is no object of its folder, hidden objects shown
+// or not; names that only look alike are listed.
+TEST_F(Namespace, CopiesStillBeingMadeAreNotListed)
+{
+    for (const char* name : {".zavel-1f3a.part", ".zavel-notes", ".zavel-12.part2", "zavel-1f.part", ".zavel-.part"})
+        world.tree.file(QStringLiteral("home/busy/") + QString::fromLatin1(name), "x");
+    const std::shared_ptr<ShellFolder> busy = bind(parse(world.bytes(QStringLiteral("home/busy"))).get());
+    ASSERT_TRUE(busy);
+    QStringList shown = names(*busy);
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral(".zavel-.part"), QStringLiteral(".zavel-12.part2"),
+                                  QStringLiteral(".zavel-notes"), QStringLiteral("zavel-1f.part")}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/namespace/ShellNamespace.h"
 #include "tests/platform/namespace/NamespaceTree.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,6 +56,16 @@ TEST(NaturalKey, OrdersEveryPairAsNaturalCompare)
             EXPECT_EQ(got, expected) << "\"" << kNames[i].toStdString() << "\" vs \"" << kNames[j].toStdString() << "\"";
         }
     }
+}
+
+// Russian names in a Russian reader's order: "ё" files with "е", numbers
+// still by value.
+TEST(NaturalKey, YoIsFiledWithYe)
+{
+    QStringList names = {u"яблоко"_s, u"Ёж"_s, u"Жук"_s, u"ёлка 10"_s, u"еда"_s, u"Ель"_s, u"ёлка 9"_s};
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return keyOf(a) < keyOf(b); });
+    EXPECT_EQ(names, (QStringList{u"еда"_s, u"Ёж"_s, u"ёлка 9"_s, u"ёлка 10"_s, u"Ель"_s, u"Жук"_s, u"яблоко"_s}));
+    EXPECT_EQ(names::naturalCompare(u"ёж"_s, u"ЕЖ"_s), 0) << "only the bytes tell them apart";
 }
 
 TEST(NaturalKey, MoreBytesAfterAKeyOnlyBreakTies)

@@ -116,6 +116,36 @@ TEST_F(Thumbnails, PicturesShrinkKeepingTheirAspect)
     EXPECT_EQ(thumbnail(QStringLiteral("wide.png"), {100, 100}).pixelColor(50, 25), QColor(Qt::blue));
 }
 
+// A picture of a palette keeps its colours when shrunk, in the view and in
+// the cache entry other programs read.
+TEST_F(Thumbnails, APalettesColoursAreKept)
+{
+    const QColor navy(0, 0, 128);
+    const QColor yellow(255, 255, 0);
+    for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_Indexed8}) {
+        QImage picture(400, 300, format);
+        picture.setColorCount(2);
+        picture.setColor(0, navy.rgb());
+        picture.setColor(1, yellow.rgb());
+        picture.fill(0);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 200; ++x)
+                picture.setPixel(x, y, 1);
+        const QString name = QStringLiteral("palette-%1.png").arg(int(format));
+        tree.file(name, encoded(picture, "png"));
+        const QImage shown = thumbnail(name, {100, 100});
+        ASSERT_EQ(shown.size(), QSize(100, 75)) << name.toStdString();
+        EXPECT_EQ(shown.pixelColor(10, 30), yellow) << name.toStdString();
+        EXPECT_EQ(shown.pixelColor(90, 30), navy) << name.toStdString();
+        const QByteArray uri = thumbnails::fileUri(QFile::encodeName(tree.path(name)));
+        const QImage entry(tree.path(QStringLiteral("cache/thumbnails/normal/%1.png")
+                                         .arg(QLatin1String(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()))));
+        ASSERT_FALSE(entry.isNull()) << name.toStdString();
+        EXPECT_EQ(entry.pixelColor(10, 40), yellow);
+        EXPECT_EQ(entry.pixelColor(120, 40), navy);
+    }
+}
+
 TEST_F(Thumbnails, BadPicturesGiveNothingOrSomethingSmall)
 {
     const QByteArray jpeg = encoded(filled({800, 600}, Qt::blue), "jpg");
@@ -226,6 +256,18 @@ TEST_F(Thumbnails, ACamerasEmbeddedThumbnailIsShownWhenItShowsThePhotoBigEnough)
                                                  QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())));
         EXPECT_EQ(QImage(entry).size(), c.cached) << c.name;
     }
+}
+
+TEST_F(Thumbnails, APictureTooLargeToReadAtOnceIsDecodedFromItsFile)
+{
+    // A small PNG followed by more padding than is read into memory at once:
+    // the decoder reads it from the open file, which must stay open for it.
+    QByteArray png = encoded(filled({60, 40}, Qt::darkCyan), "png");
+    png.append(QByteArray(ImageExtractor::kMaxReadAtOnce + 1024, '\0'));
+    tree.file(QStringLiteral("padded.png"), png);
+    const QImage image = thumbnail(QStringLiteral("padded.png"), {100, 100});
+    ASSERT_EQ(image.size(), QSize(60, 40));
+    EXPECT_EQ(image.pixelColor(30, 20), QColor(Qt::darkCyan));
 }
 
 TEST_F(Thumbnails, AFifoIsNeverOpenedForReading)

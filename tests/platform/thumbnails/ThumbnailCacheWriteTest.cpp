@@ -1,6 +1,7 @@
 // Made thumbnails go into the freedesktop cache, and the next request is
 // served from there; each picture file is opened and read once.
 #include "platform/thumbnails/ImageExtractor.h"
+#include "platform/thumbnails/PngText.h"
 #include "platform/thumbnails/ThumbnailCache.h"
 #include "tests/platform/thumbnails/ExtractedThumbnail.h"
 #include "tests/support/ScopedVariable.h"
@@ -127,6 +128,62 @@ TEST_F(ThumbnailCacheWrite, AMadeThumbnailIsWrittenUnderTheMd5OfItsUriInItsSizeC
         EXPECT_EQ(modeOf(tree.path(QString::fromLatin1(folder))), 0700u) << folder;
     EXPECT_EQ(QDir(tree.path(QStringLiteral("cache/thumbnails/normal"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << "no temporary file left beside the entries";
+}
+
+// The entry's text is the standard's four keys as plain tEXt chunks, which
+// other programs' readers look for, however long the URI; the picture's own
+// texts are not copied.
+TEST_F(ThumbnailCacheWrite, TheEntryHoldsTheStandardKeysOnlyAsPlainText)
+{
+    QImage picture = filled({300, 200}, Qt::blue);
+    picture.setText(QStringLiteral("Comment"), QStringLiteral("a camera's own words, long enough to be compressed"));
+    const QString name = QStringLiteral("a folder with a long name/and another one/photo of the club.png");
+    tree.file(name, encoded(picture, "png"));
+    EXPECT_FALSE(thumbnail(name, {100, 100}).isNull());
+    QFile entry(entryOf(name, "normal"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray png = entry.readAll();
+    EXPECT_FALSE(png.contains("zTXt"));
+    EXPECT_FALSE(png.contains("iTXt"));
+    EXPECT_FALSE(png.contains("Comment"));
+    EXPECT_EQ(png.count("tEXt"), 4);
+    EXPECT_EQ(platform::thumbnails::textChunk(png, "Thumb::URI"), uriOf(name));
+    EXPECT_EQ(platform::thumbnails::textChunk(png, "Thumb::MTime"), QByteArray::number(mtimeOf(name)));
+    EXPECT_EQ(readEntry(entryOf(name, "normal")).size(), QSize(128, 85)) << "still a picture Qt reads";
+}
+
+// A picture that was tried and gave nothing gets a failure entry of this
+// program's version and is not tried again, nor is one another program
+// failed on, until the file changes.
+TEST_F(ThumbnailCacheWrite, AFailureIsRememberedUntilTheFileChanges)
+{
+    const QByteArray broken = encoded(filled({400, 300}, Qt::blue), "png").left(60);
+    tree.file(QStringLiteral("broken.png"), broken);
+    EXPECT_TRUE(thumbnail(QStringLiteral("broken.png"), {100, 100}).isNull());
+    QFile entry(entryOf(QStringLiteral("broken.png"), "fail/zavel-explorer-" ZAVEL_TEST_VERSION));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    const QByteArray png = entry.readAll();
+    EXPECT_EQ(thumbnails::textChunk(png, "Thumb::URI"), uriOf(QStringLiteral("broken.png")));
+    EXPECT_EQ(thumbnails::textChunk(png, "Thumb::MTime"), QByteArray::number(mtimeOf(QStringLiteral("broken.png"))));
+
+    // The same file, mended behind the program's back at the same time: still
+    // taken for failed (nothing is decoded); changed at another time: tried.
+    const qint64 when = mtimeOf(QStringLiteral("broken.png"));
+    tree.file(QStringLiteral("broken.png"), encoded(filled({400, 300}, Qt::blue), "png"));
+    setMtime(QStringLiteral("broken.png"), when);
+    EXPECT_TRUE(thumbnail(QStringLiteral("broken.png"), {100, 100}).isNull());
+    setMtime(QStringLiteral("broken.png"), when + 10);
+    EXPECT_FALSE(thumbnail(QStringLiteral("broken.png"), {100, 100}).isNull());
+
+    // Another program's failure entry counts too.
+    tree.file(QStringLiteral("theirs.png"), encoded(filled({400, 300}, Qt::red), "png"));
+    QImage dot(1, 1, QImage::Format_ARGB32);
+    dot.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uriOf(QStringLiteral("theirs.png"))));
+    dot.setText(QStringLiteral("Thumb::MTime"), QString::number(mtimeOf(QStringLiteral("theirs.png"))));
+    tree.file(QStringLiteral("cache/thumbnails/fail/gnome-thumbnail-factory/")
+                  + QFileInfo(entryOf(QStringLiteral("theirs.png"), "normal")).fileName(),
+              encoded(dot, "png"));
+    EXPECT_TRUE(thumbnail(QStringLiteral("theirs.png"), {100, 100}).isNull());
 }
 
 TEST_F(ThumbnailCacheWrite, AStaleEntryIsReplaced)

@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,27 @@ TEST_F(Trash, ListingReadsRecordsFromEveryTrash)
     EXPECT_EQ(entries[0].deletionDate, date);
     EXPECT_EQ(entries[1].originalPath, volume + "/b.txt");
     EXPECT_EQ(entries[1].filePath(), volume + "/.Trash-1000/files/b.txt");
+}
+
+// An item whose name is not UTF-8 (trashed by this program or by another
+// one) is listed with its record, byte for byte.
+TEST_F(Trash, AnItemNamedInBytesThatAreNotUtf8IsListed)
+{
+    const auto homeTrash = *locations().forPath(home + "/a.txt", true);
+    const QByteArray name = "gio\xe9one.txt";
+    const QByteArray file = homeTrash.filesDir() + '/' + name;
+    const QByteArray info = homeTrash.infoDir() + '/' + name + ".trashinfo";
+    const QByteArray record = platform::formatTrashInfo(home + '/' + name, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    for (const auto& [path, content] : {std::pair{file, QByteArray("x")}, std::pair{info, record}}) {
+        FILE* f = std::fopen(path.constData(), "wb");
+        ASSERT_TRUE(f) << path.constData();
+        std::fwrite(content.constData(), 1, std::size_t(content.size()), f);
+        std::fclose(f);
+    }
+    const auto entries = platform::listTrash(locations().existing());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, name);
+    EXPECT_EQ(entries[0].originalPath, home + '/' + name);
 }
 
 } // namespace

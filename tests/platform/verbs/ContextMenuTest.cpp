@@ -5,6 +5,9 @@
 #include <QMenu>
 
 #include "platform/core/PopupMenu.h"
+#include "platform/fileops/UndoJournal.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -70,6 +73,22 @@ TEST_F(ContextMenuTest, EachKindOfObjectOffersItsOwnCommands)
         const int d = c.menu->defaultCommand();
         EXPECT_EQ(d >= 0 ? c.menu->commands()[static_cast<std::size_t>(d)].verb : QString(), c.defaultVerb);
     }
+}
+
+// "Отменить" comes first once the window has an operation to take back,
+// whatever is selected, and runs the undo.
+TEST_F(ContextMenuTest, UndoIsOfferedWhileThereIsSomethingToTakeBack)
+{
+    environment.undo = std::make_shared<UndoJournal>();
+    EXPECT_FALSE(verbsOf(*menuFor(QStringLiteral("vol/sub"), {QStringLiteral("file.txt")})).contains(QStringLiteral("undo")));
+    environment.undo->recordNewFolder(QFile::encodeName(world.tree.folder(QStringLiteral("vol/sub/made"))));
+    const std::unique_ptr<ContextMenu> menu = menuFor(QStringLiteral("vol/sub"), {QStringLiteral("file.txt")});
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(verbsOf(*menu).join(u' '), QStringLiteral("undo open cut copy link delete rename properties"));
+    EXPECT_EQ(menu->commands().front().caption, QStringLiteral("Отменить"));
+    EXPECT_EQ(menu->invokeCommand(QStringLiteral("undo")), S_OK);
+    EXPECT_FALSE(QFileInfo::exists(world.tree.path(QStringLiteral("vol/sub/made"))));
+    EXPECT_TRUE(environment.undo->isEmpty());
 }
 
 TEST_F(ContextMenuTest, NoObjectsOrForeignObjectsMakeNoMenu)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -294,6 +295,40 @@ TEST_F(FileVerbsTest, AShortcutLeadingOutsideTheRootIsNotOpened)
             EXPECT_EQ(messages.first(), leadsOutsideRootMessage(QString::fromUtf8(c.name)));
         }
     }
+}
+
+// Open without an opener of the test's: openPath with the environment's
+// rules. A program in the root, which the account running the test could
+// have written (it made it), is not started, and the visitor is told; the
+// rules carry the root, its pinned file system and the two settings.
+TEST_F(FileVerbsTest, OpenFollowsTheRootsRulesForPrograms)
+{
+    const QByteArray marker = world.bytes(QStringLiteral("ran"));
+    world.tree.file(QStringLiteral("vol/sub/game.sh"), "#!/bin/sh\ntouch '" + marker + "'\n");
+    ASSERT_EQ(::chmod(world.bytes(QStringLiteral("vol/sub/game.sh")).constData(), 0755), 0);
+    environment.open = nullptr;
+    environment.allowedRoot = filenames::resolvedPath(world.bytes(QStringLiteral("vol")));
+    environment.rootPin = RootPin::take(world.bytes(QStringLiteral("vol")));
+    environment.documentApps = DocumentApps::fromSetting(QStringLiteral("mousepad.desktop"));
+    const OpenRules rules = environment.openRules();
+    EXPECT_EQ(rules.root, environment.allowedRoot);
+    ASSERT_TRUE(rules.rootDevice.has_value());
+    EXPECT_EQ(*rules.rootDevice, environment.rootPin.device());
+    EXPECT_FALSE(rules.allowVisitorPrograms);
+    EXPECT_TRUE(rules.documentApps.restricted());
+    EXPECT_EQ(rules.applicationSources(), ApplicationSources::System);
+
+    EXPECT_TRUE(FAILED(run(QStringLiteral("vol/sub"), {QStringLiteral("game.sh")}, QStringLiteral("open"))));
+    EXPECT_EQ(messages, QStringList{visitorProgramMessage(QStringLiteral("game.sh"))});
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(marker)));
+
+    environment.allowVisitorPrograms = true;
+    EXPECT_TRUE(environment.openRules().allowVisitorPrograms);
+    environment.allowedRoot.clear();
+    environment.rootPin = RootPin();
+    EXPECT_EQ(environment.openRules().applicationSources(), ApplicationSources::Desktop);
+    EXPECT_FALSE(environment.openRules().guardsPrograms());
 }
 
 // While another folder stands at the root's path, no verb runs: each says why.

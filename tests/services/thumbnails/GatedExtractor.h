@@ -18,63 +18,94 @@
 // until the gate is open, records which item it was for and how many
 // extractions ran at the same time, and answers with the picture Answer
 // chose for the item's path when it started (null: no picture).
+//
+// The workers may outlive the extractor when a test fails half-way (a
+// failed wait returns while extractions wait at the closed gate): its end
+// opens the gate, waits for the extractions under way, and every later one
+// answers nothing without calling Answer, whose captures may be gone.
 class GatedExtractor {
-public:
-    std::function<QImage(const QString& path)> Answer = [](const QString&) {
-        QImage image(10, 10, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        return image;
+    struct State {
+        std::function<QImage(const QString& path)> answer = [](const QString&) {
+            QImage image(10, 10, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            return image;
+        };
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool ended = false;
+        int active = 0;  // extractions between their start and their answer
+        int running = 0; // of those, the ones at the gate
+        int peak = 0;
+        std::vector<QString> started;
     };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+
+public:
+    std::function<QImage(const QString& path)>& Answer = m_state->answer;
+
+    GatedExtractor() = default;
+    GatedExtractor(const GatedExtractor&) = delete;
+    GatedExtractor& operator=(const GatedExtractor&) = delete;
+    ~GatedExtractor()
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->open = true;
+        m_state->ended = true;
+        m_state->changed.notify_all();
+        m_state->changed.wait(lock, [this] { return m_state->active == 0; });
+    }
 
     void Open()
     {
         {
-            const std::lock_guard lock(m_mutex);
-            m_open = true;
+            const std::lock_guard lock(m_state->mutex);
+            m_state->open = true;
         }
-        m_changed.notify_all();
+        m_state->changed.notify_all();
     }
 
     int Running() const
     {
-        const std::lock_guard lock(m_mutex);
-        return m_running;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->running;
     }
     int PeakRunning() const
     {
-        const std::lock_guard lock(m_mutex);
-        return m_peak;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->peak;
     }
     // The paths extracted so far, in the order the extractions started.
     std::vector<QString> Started() const
     {
-        const std::lock_guard lock(m_mutex);
-        return m_started;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->started;
     }
 
-    // The extraction to hand to a pool; the extractor must outlive the pool.
+    // The extraction to hand to a pool.
     TZibThumbnailExtractor Function()
     {
-        return [this](TShellScout&, PCItemIDList IDList, QSize) { return Extract(IDList); };
+        return [state = m_state](TShellScout&, PCItemIDList IDList, QSize) { return Extract(*state, IDList); };
     }
 
 private:
-    QImage Extract(PCItemIDList IDList)
+    static QImage Extract(State& state, PCItemIDList IDList)
     {
+        {
+            const std::lock_guard lock(state.mutex);
+            if (state.ended)
+                return {};
+            ++state.active;
+        }
         const QString path = PidlToPath(IDList);
-        QImage answer = Answer(path); // decided when the extraction starts
-        std::unique_lock lock(m_mutex);
-        m_started.push_back(path);
-        m_peak = std::max(m_peak, ++m_running);
-        m_changed.wait(lock, [this] { return m_open; });
-        --m_running;
+        QImage answer = state.answer(path); // decided when the extraction starts
+        std::unique_lock lock(state.mutex);
+        state.started.push_back(path);
+        state.peak = std::max(state.peak, ++state.running);
+        state.changed.wait(lock, [&state] { return state.open; });
+        --state.running;
+        --state.active;
+        state.changed.notify_all();
         return answer;
     }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    int m_running = 0;
-    int m_peak = 0;
-    std::vector<QString> m_started;
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 
 namespace {
@@ -176,6 +177,34 @@ TEST_F(ThumbnailPool, DestroyedWhileExtractingItEndsAndDeliversNothingMore)
     QCoreApplication::processEvents();
     EXPECT_EQ(extracted, atEnd);
     EXPECT_LE(delivered, atEnd);
+}
+
+// A worker caught in a call that never ends (a fifo, a hung mount) must not
+// hold whoever ends the pool: the window closing, the program's exit.
+TEST_F(ThumbnailPool, AWorkerThatNeverEndsIsLeftBehindAfterABoundedWait)
+{
+    GatedExtractor extractor; // outlives the workers: its destructor waits for them
+    int delivered = 0;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        TZibThumbnailPool pool(nullptr, 2);
+        pool.SetExtractor(extractor.Function());
+        pool.OnDone = [&](TZibThumbnailRequest&) { ++delivered; };
+        for (int i = 0; i < 5; ++i)
+            pool.Request(requestFor(QStringLiteral("stuck.png"), i));
+        ASSERT_TRUE(waitUntil([&] { return extractor.Running() == 2; }));
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(waited, TZibThumbnailThread::kStopWait + std::chrono::seconds(10)) << "the pool's end waited for good";
+    EXPECT_EQ(TZibThumbnailPool::AbandonedWorkers(), 2);
+
+    // When the call ends at last, the workers end by themselves and hand
+    // nothing to the pool that is gone.
+    extractor.Open();
+    ASSERT_TRUE(waitUntil([] { return TZibThumbnailPool::AbandonedWorkers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(extractor.Started().size(), 2u) << "the waiting requests were dropped, never started";
 }
 
 } // namespace

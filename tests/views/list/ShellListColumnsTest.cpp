@@ -178,3 +178,12 @@ TEST_F(ShellListTest, ACompareHandlerSwitchesToTextOrder)
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("file10.txt"), QStringLiteral("file9.txt")}));
     EXPECT_FALSE(called);
 }
+
+// A date in the view's own font fits in the date column as it opens.
+TEST_F(ShellListTest, TheDateColumnHoldsADateInTheViewsFont)
+{
+    list->SetPath(makeFolder(QStringLiteral("home/dated"), {QStringLiteral("a.txt")}));
+    ASSERT_EQ(list->columnCaption(3), QStringLiteral("Изменён"));
+    const int needed = list->fontMetrics().horizontalAdvance(QStringLiteral("07.03.2025 09:41")) + 8;
+    EXPECT_GE(list->columnWidth(3), needed);
+}

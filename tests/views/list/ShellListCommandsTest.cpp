@@ -187,6 +187,33 @@ TEST_F(ListCommands, DeleteOfThreeFilesIsConfirmedOnceAndReportedOnce)
         EXPECT_FALSE(exists(QStringLiteral("vol/work/") + name));
 }
 
+// Ctrl+Z takes the window's operations back, newest first: a new folder
+// goes, a deleted file comes back from the Trash with its content; with
+// nothing left it says so.
+TEST_F(ListCommands, CtrlZTakesBackTheWindowsOperations)
+{
+    world.tree.file(QStringLiteral("vol/work/a.txt"), "content of a");
+    answerYes = true;
+    select({QStringLiteral("a.txt")});
+    key(Qt::Key_Delete);
+    ASSERT_FALSE(exists(QStringLiteral("vol/work/a.txt")));
+    ASSERT_TRUE(list->CreateNewFolder(QStringLiteral("made"), false));
+    ASSERT_TRUE(exists(QStringLiteral("vol/work/made")));
+
+    messages.clear();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/made")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/a.txt"))) << "one step at a time";
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(exists(QStringLiteral("vol/work/a.txt"))) << messages.join(u'|').toStdString();
+    QFile restored(path(QStringLiteral("vol/work/a.txt")));
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), "content of a");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Отменять нечего.")});
+}
+
 TEST_F(ListCommands, ACommandArrivingUnderARunningCommandsDialogIsRefusedAndTheOtherPaneWaits)
 {
     // The delete's confirmation runs an event loop of its own, as a modal

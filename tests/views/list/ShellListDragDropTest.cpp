@@ -168,4 +168,107 @@ TEST_F(ListDragDrop, ALeftDragIsNotDroppedOnTheBackgroundItCameFrom)
     EXPECT_TRUE(exists(QStringLiteral("vol/work/here/target/a.txt")));
 }
 
+// With an administrator's root, another program is offered a copy only (its
+// "Move here" would take the file out of the root); the drop targets of
+// this window still get the move, and the drag reports it.
+TEST_F(ListDragDrop, WithARootOtherProgramsAreOfferedACopyOnly)
+{
+    constexpr unsigned kAll = platform::DROPEFFECT_COPY | platform::DROPEFFECT_MOVE | platform::DROPEFFECT_LINK;
+    unsigned offered = 0;
+    platform::ScopedDragPresenter present([&](QMimeData&, unsigned allowed) {
+        offered = allowed;
+        return platform::DROPEFFECT_MOVE; // a drop inside this window moved
+    });
+    itemNamed(QStringLiteral("a.txt"))->setSelected(true);
+    list->BeginOleDrag(0);
+    platform::DragSource::Offer offer = platform::DragSource::lastOffer();
+    EXPECT_EQ(offer.outside, kAll) << "without a root, as before";
+    EXPECT_EQ(offer.defaultEffect, platform::DROPEFFECT_MOVE);
+
+    engine.verbEnvironment().allowedRoot = world.bytes(QStringLiteral("vol/work"));
+    reports.clear();
+    list->BeginOleDrag(0);
+    offer = platform::DragSource::lastOffer();
+    EXPECT_EQ(offer.inside, kAll);
+    EXPECT_EQ(offer.outside, platform::DROPEFFECT_COPY);
+    EXPECT_EQ(offer.defaultEffect, platform::DROPEFFECT_COPY);
+    EXPECT_EQ(offered, kAll) << "the targets of this window are offered everything";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrag) | Operation(sopMove) | Operation(sopRemove)));
+}
+
+TEST_F(ListDragDrop, AnywhereInAnItemsCellIsTheItemInEveryStyle)
+{
+    int dragged = 0;
+    for (const TViewStyle style : {vsIcon, vsSmallIcon, vsList, vsReport}) {
+        SCOPED_TRACE(int(style));
+        list->SetViewStyle(style);
+        draw();
+        platform::ListItem* target = itemNamed(QStringLiteral("target"));
+        ASSERT_NE(target, nullptr);
+        const auto inView = [&](platform::ItemRect kind) {
+            const QRect rect = list->itemRect(*target, kind);
+            return QRect(list->viewport()->mapFrom(list.get(), rect.topLeft()), rect.size());
+        };
+        const QRect bounds = inView(platform::ItemRect::Bounds);
+        const QRect icon = inView(platform::ItemRect::Icon);
+        // The middle of the cell, where a screen reader's rectangle points;
+        // in the icon style that is between the picture and the label.
+        std::vector<QPoint> points{bounds.center(), bounds.topLeft() + QPoint(1, 1), bounds.bottomRight() - QPoint(1, 1)};
+        if (style == vsIcon)
+            points.push_back(QPoint(icon.center().x(), icon.bottom() + 1));
+        for (const QPoint point : points) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(point.x()).arg(point.y()).toStdString());
+            reports.clear();
+            const QString name = QStringLiteral("cell-%1.txt").arg(++dragged);
+            world.tree.file(QStringLiteral("vol/work/outside/") + name, "c");
+            const auto data = platform::filemime::make({world.bytes(QStringLiteral("vol/work/outside/") + name)}, false);
+            EXPECT_EQ(dragTo(point, *data), Qt::MoveAction);
+            EXPECT_TRUE(exists(QStringLiteral("vol/work/here/target/") + name));
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].destination, folder + QStringLiteral("target"));
+        }
+    }
+}
+
+TEST_F(ListDragDrop, AFolderOfTheListDraggedOntoAnotherFolderMoves)
+{
+    list->SetViewStyle(vsIcon);
+    draw();
+    world.tree.file(QStringLiteral("vol/work/here/inbox/letter.txt"), "l");
+    list->RefreshItems();
+    draw();
+    ASSERT_NE(itemNamed(QStringLiteral("inbox")), nullptr);
+    Qt::DropAction overItself = Qt::CopyAction;
+    Qt::DropAction overTarget = Qt::IgnoreAction;
+    platform::ScopedDragPresenter present([&](QMimeData& data, unsigned) {
+        const QRect own = list->itemRect(*itemNamed(QStringLiteral("inbox")));
+        overItself = dragTo(list->viewport()->mapFrom(list.get(), own.center()), data);
+        const QRect cell = list->itemRect(*itemNamed(QStringLiteral("target")));
+        overTarget = dragTo(list->viewport()->mapFrom(list.get(), cell.center()), data);
+        return unsigned(overTarget);
+    });
+    list->clearSelection();
+    itemNamed(QStringLiteral("inbox"))->setSelected(true);
+    list->BeginOleDrag(0);
+    EXPECT_EQ(overItself, Qt::IgnoreAction) << "a folder never goes into itself";
+    EXPECT_EQ(overTarget, Qt::MoveAction);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/target/inbox/letter.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/work/here/inbox")));
+}
+
+TEST_F(ListDragDrop, AMoveOntoTheBackgroundOfTheFolderItLiesInIsRefused)
+{
+    // What the tree drags: a folder of the list's folder, over its background.
+    const auto target = platform::filemime::make({world.bytes(QStringLiteral("vol/work/here/target"))}, false);
+    EXPECT_EQ(dragTo(onBackground(), *target), Qt::IgnoreAction);
+    EXPECT_TRUE(reports.empty());
+    // With something from elsewhere among them, the rest moves.
+    const auto mixed = platform::filemime::make(
+        {world.bytes(QStringLiteral("vol/work/here/a.txt")), world.bytes(QStringLiteral("vol/work/outside/o1.txt"))}, false);
+    EXPECT_EQ(dragTo(onBackground(), *mixed), Qt::MoveAction);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/o1.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/a.txt")));
+}
+
 } // namespace

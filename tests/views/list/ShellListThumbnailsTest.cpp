@@ -8,6 +8,7 @@
 #include "tests/views/list/ShellListFixture.h"
 
 #include "platform/core/MessageBox.h"
+#include "platform/paths/RootHandle.h"
 #include "services/thumbnails/ZibThumbnailPool.h"
 
 #include <QBuffer>
@@ -261,20 +262,24 @@ TEST_F(ShellListThumbnails, ResultsOfAnEarlierPopulationOfTheSameFolderAreDiscar
         return secondPopulation ? QImage() : image;
     };
     list->ThumbnailPool().SetExtractor(extractor.Function());
+    // More items than run at once, however many cores the machine has.
+    const int itemCount = list->ThumbnailPool().MaxRunning() + 4;
     QStringList files;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < itemCount; ++i)
         files.append(QStringLiteral("f%1.png").arg(i));
     list->SetPath(makeFolder(QStringLiteral("home/same"), files));
     list->SetThumbnails(true);
     draw();
-    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == list->ThumbnailPool().MaxRunning(); }));
+    // Every worker busy, or every item in hand on a machine with more cores than items.
+    const int busy = std::min<int>(int(files.size()), list->ThumbnailPool().MaxRunning());
+    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == busy; }));
 
     secondPopulation = true;
     list->Populate(); // the same folder again: same folder object, same image indexes
     draw();
     extractor.Open();
     ASSERT_TRUE(settle());
-    ASSERT_EQ(list->largeImages()->count(), 12);
+    ASSERT_EQ(list->largeImages()->count(), itemCount);
     for (int i = 0; i < list->largeImages()->count(); ++i)
         EXPECT_TRUE(isPlaceholder(list->largeImages()->pixmap(i).toImage())) << "image " << i;
 }
@@ -433,6 +438,66 @@ TEST_F(ShellListThumbnails, ClosingTheListWhileExtractingEndsCleanly)
     ASSERT_GT(list->ThumbnailPool().Counters().Requested, 0);
     list.reset(); // with requests waiting and extractions under way
     QCoreApplication::processEvents(); // nothing may arrive for the list that is gone
+}
+
+// home/club is the root; a shortcut in it leads to a picture beside it.
+class ShellListThumbnailsInARoot : public ShellListThumbnails {
+protected:
+    void SetUp() override
+    {
+        ShellListThumbnails::SetUp();
+        world.tree.file(QStringLiteral("home/outside/secret.png"), encoded({60, 40}, Qt::magenta, "png"));
+        world.tree.file(QStringLiteral("home/club/own.png"), encoded({60, 40}, Qt::blue, "png"));
+        world.tree.symlink(QStringLiteral("home/club/stick.png"), path(QStringLiteral("home/outside/secret.png")));
+        world.tree.symlink(QStringLiteral("home/club/mine.png"), QStringLiteral("own.png"));
+    }
+
+    QByteArray club() const { return QFile::encodeName(path(QStringLiteral("home/club"))); }
+
+    void showClub()
+    {
+        list->SetPath(path(QStringLiteral("home/club/")));
+        list->SetThumbnails(true);
+        draw();
+    }
+
+    // No request may bring the outside picture, and the one inside comes.
+    void expectOnlyTheInsidePictures()
+    {
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(imageOf(QStringLiteral("own.png")).pixelColor(1, 1), QColor(Qt::blue));
+        EXPECT_EQ(imageOf(QStringLiteral("mine.png")).pixelColor(1, 1), QColor(Qt::blue)) << "a shortcut inside";
+        EXPECT_TRUE(isPlaceholder(imageOf(QStringLiteral("stick.png")))) << "the shortcut outside keeps its icon";
+    }
+};
+
+TEST_F(ShellListThumbnailsInARoot, AShortcutToAPictureOutsideKeepsItsPlaceholder)
+{
+    list->SetRootHandle(platform::RootHandle::open(club()));
+    showClub();
+    expectOnlyTheInsidePictures();
+}
+
+TEST_F(ShellListThumbnailsInARoot, WithoutAGivenHandleTheEnginesRootIsHeld)
+{
+    engine.verbEnvironment().allowedRoot = club();
+    showClub();
+    expectOnlyTheInsidePictures();
+}
+
+TEST_F(ShellListThumbnailsInARoot, ARootThatCannotBeHeldGivesNoThumbnailsAtAll)
+{
+    for (const bool given : {false, true}) {
+        list = std::make_unique<TZibShellList>();
+        list->resize(900, 700);
+        engine.verbEnvironment().allowedRoot = QFile::encodeName(path(QStringLiteral("home/gone")));
+        if (given)
+            list->SetRootHandle(platform::RootHandle::open(engine.verbEnvironment().allowedRoot)); // null
+        showClub();
+        ASSERT_TRUE(settle()) << given;
+        EXPECT_EQ(list->ThumbnailPool().Counters().Requested, 0) << given;
+        EXPECT_TRUE(isPlaceholder(imageOf(QStringLiteral("own.png")))) << given;
+    }
 }
 
 TEST_F(ShellListThumbnails, OnlyTheCappedNumberOfPicturesIsKeptAndAGivenUpOneComesBackWhenScrolledTo)

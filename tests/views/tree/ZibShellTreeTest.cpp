@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using platform::TreeNode;
 
@@ -466,6 +467,23 @@ TEST_F(TreeTest, LoadingRemembersTheFolderToSelect)
     tree->Loaded();
     EXPECT_EQ(selectedText(), QStringLiteral("b"));
     EXPECT_EQ(list->current(), path(QStringLiteral("home/a/b")));
+}
+
+TEST_F(TreeTest, RootedWhileLoadingItReportsOnlyItsNewTopLevelNode)
+{
+    // The window's design first (desktop, Computer selected), then the
+    // administrator's root, all before loading ends.
+    world.tree.folder(QStringLiteral("vol/Games"));
+    tree->SetRootedAt(SF_DESKTOP);
+    tree->SetSpecialFolder(SF_DRIVES);
+    tree->SetRootedAtFileSystemFolder(path(QStringLiteral("vol/Games")));
+    EXPECT_TRUE(list->folders.isEmpty());
+    tree->Loaded();
+    EXPECT_EQ(tree->selected(), tree->firstNode());
+    EXPECT_EQ(list->folders, QStringList{path(QStringLiteral("vol/Games"))});
+    // Nothing is left to report later: no timer of the tree is running.
+    for (const QTimer* timer : tree->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(timer->isActive()) << timer->interval();
 }
 
 TEST_F(TreeTest, SpecialFolderInsideTheRoot)
