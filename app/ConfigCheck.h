@@ -24,9 +24,30 @@ bool configFileIsThere(const QString& path);
 // defaults, and reports when that fails).
 QString configFileFault(const QString& path);
 
-// One text per line of `file` that the explorer does not understand, in
-// file order: a section header without ']', an unknown section, an
-// unknown key in a known section, a key before any section, text that is
-// neither a key, a header nor a comment. Names match without regard to
-// case, as the reading does.
+// At most this many lines are named in the warning.
+constexpr int kNamedConfigProblems = 50;
+
+// What start-up makes of the configuration file.
+struct ConfigReport {
+    // One text per line of the file that the explorer does not understand
+    // or does not read, in file order: a section header without ']', an
+    // unknown section, a known section met again (reading keeps to the
+    // first, so none of its keys count), an unknown key in a known section,
+    // a known key met again in its section (the first counts), a key before
+    // any section, text that is neither a key, a header nor a comment.
+    // Names match without regard to case, as the reading does. At most
+    // kNamedConfigProblems of them, then one line saying how many more
+    // there are; names and lines are quoted cut to 80 characters.
+    QStringList warnings;
+    // The first line of [Security] that names a root folder (AccesedPath,
+    // not empty) which is not read because it repeats the key or its
+    // section; 0 when there is none. The kiosk session refuses to start
+    // when the root in effect is empty but such a line names one.
+    int ignoredRootLine = 0;
+};
+
+// Reads the file once, line by line, keeping nothing but the report: a
+// file of millions of lines is judged in one pass.
+ConfigReport checkConfig(const platform::IniFile& file);
+// checkConfig's warnings.
 QStringList configWarnings(const platform::IniFile& file);

@@ -81,7 +81,18 @@ TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
     // and the kiosk session is refused too.
     auto* app = platform::Application::instance();
     const bool stopping = app && app->terminated();
-    if (m_session == Session::Kiosk && !stopping && RootPath.isEmpty() && !AllowUnrestrictedOn) {
+    if (m_session == Session::Kiosk && !stopping && RootPath.isEmpty() && IgnoredRootLine > 0) {
+        // The administrator named a root folder on a line that is not read:
+        // whatever AllowUnrestricted says, the file does not say which they meant.
+        RefuseToStart(QStringLiteral("В настройках папка для посетителей (AccesedPath в разделе [Security]) "
+                                     "задана в строке %1, но эта строка не читается: действуют первый раздел "
+                                     "[Security] и первая строка AccesedPath в нём, а там папки нет:\n%2\n\n"
+                                     "Сеанс клуба так не запускается. Администратор оставляет один раздел "
+                                     "[Security] и в нём одну строку AccesedPath.\n\n"
+                                     "Программа будет закрыта.")
+                          .arg(IgnoredRootLine)
+                          .arg(m_configPath));
+    } else if (m_session == Session::Kiosk && !stopping && RootPath.isEmpty() && !AllowUnrestrictedOn) {
         RefuseToStart(QStringLiteral("В настройках не задана папка для посетителей (AccesedPath в разделе [Security]):\n%1\n\n"
                                      "Сеанс клуба без неё не запускается. Если посетителям действительно можно "
                                      "открывать все папки, администратор пишет там же AllowUnrestricted=1.\n\n"
@@ -102,14 +113,15 @@ void TMainForm::RefuseToStart(const QString& reason)
 
 void TMainForm::WarnAboutUnknownSettings()
 {
-    const QStringList warnings = configWarnings(*m_configFile);
-    if (warnings.isEmpty())
+    const ConfigReport report = checkConfig(*m_configFile);
+    IgnoredRootLine = report.ignoredRootLine;
+    if (report.warnings.isEmpty())
         return;
     platform::MessageBox::warning(
         this, QStringLiteral("Zavel Explorer"),
-        QStringLiteral("В файле настроек %1 есть строки, которые программа не понимает; "
-                       "вместо них действуют значения по умолчанию:\n\n%2")
-            .arg(m_configPath, warnings.join(u'\n')));
+        QStringLiteral("В файле настроек %1 есть строки, которые программа не понимает или не читает; "
+                       "вместо них действуют значения по умолчанию, а у повторов — первое значение:\n\n%2")
+            .arg(m_configPath, report.warnings.join(u'\n')));
 }
 
 TMainForm::~TMainForm()
@@ -237,6 +249,10 @@ void TMainForm::FormCreate()
         m_configFile->writeString(kSecurity, kAccesedPath, QString());
         m_configFile->writeString(kPersonalization, kClubName, kDefaultClubName);
     }
+
+    // From here on the file is read once: a huge one costs one reading, and
+    // the warning names the lines the values below come from.
+    const platform::IniFile::Snapshot reading(*m_configFile);
 
     // 4. Lines the explorer does not understand are named, and it goes on
     // with the defaults for them, as profile strings do.

@@ -49,6 +49,9 @@ public:
     QString RootPath;
     QString ClubName;
     bool AllowUnrestrictedOn = false; // the kiosk session may run without a root folder
+    // A line of [Security] naming a root folder that is not read (a repeated
+    // AccesedPath or its section met again), 0 for none; see ConfigReport.
+    int IgnoredRootLine = 0;
 
     const platform::IniFile* ConfigFile() const { return m_configFile.get(); }
 

@@ -482,7 +482,9 @@ namespace {
 QString renameFailure(platform::HRESULT hr, const QString& newName)
 {
     switch (hr) {
-    case platform::E_ALREADY_EXISTS: return QStringLiteral("объект с именем «%1» уже есть в этой папке").arg(newName);
+    case platform::E_ALREADY_EXISTS:
+        return QStringLiteral("объект с именем «%1» уже есть в этой папке")
+            .arg(platform::filenames::withControlPictures(newName.trimmed()));
     case platform::E_NAME_TOO_LONG: return QStringLiteral("имя слишком длинное");
     case platform::E_INVALID_NAME: {
         QString reason = platform::filenames::invalidNameReason(QFile::encodeName(newName));
@@ -527,7 +529,8 @@ void TShellScout::RenameObject(QString& NewName)
             }
         } else {
             FRenameError = QStringLiteral("Не удалось переименовать «%1» в «%2»: %3.")
-                               .arg(oldName, NewName, renameFailure(hr, NewName.trimmed()));
+                               .arg(platform::filenames::withControlPictures(oldName),
+                                    platform::filenames::withControlPictures(NewName), renameFailure(hr, NewName));
         }
     }
     NewName = GetDisplayName();

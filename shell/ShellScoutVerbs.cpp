@@ -95,12 +95,13 @@ bool TShellScout::refuseTooManyObjects()
         return false;
     const qsizetype count = FMultiObjects.size();
     FMultiObjects.clear();
-    if (QWidget* owner = GetOwnerWindow()) {
-        platform::MessageBox::error(owner, QStringLiteral("Слишком много объектов"),
-                                    QStringLiteral("Выбрано объектов: %1. За один раз можно обработать не более %2.")
-                                        .arg(count)
-                                        .arg(MaxMultiObjects));
-    }
+    // Said whatever ShowErrorMessages holds: that option lets the namespace
+    // prompt on its own, and the program's panes keep it off. A command
+    // refused in silence looks like one that was never given.
+    platform::MessageBox::error(qobject_cast<QWidget*>(parent()), QStringLiteral("Слишком много объектов"),
+                                QStringLiteral("Выбрано объектов: %1. За один раз можно обработать не более %2.")
+                                    .arg(count)
+                                    .arg(MaxMultiObjects));
     return true;
 }
 
@@ -145,11 +146,11 @@ bool TShellScout::ExecuteVerb(const QString& Verb)
         && !(GetAttributes(platform::SFGAO_CANDELETE) & platform::SFGAO_CANDELETE))
         return false;
 
-    const platform::WaitCursor hourglass;
     const ClearOnExit clearNames(FMultiObjects);
     FLastOutcome = {};
     if (refuseTooManyObjects())
         return false;
+    const platform::WaitCursor hourglass;
 
     // The objects of the verb.
     std::vector<IdListPtr> owned;
@@ -234,8 +235,10 @@ void TShellScout::ShowContextMenu(QPoint Point, QMenu* PopupMenu, QString& Verb)
     Verb.clear();
     bool execute = true;
     const ClearOnExit clearNames(FMultiObjects);
-    if (refuseTooManyObjects())
+    if (refuseTooManyObjects()) {
+        FLastOutcome = {}; // nothing ran: no earlier verb's outcome is reported again
         return;
+    }
 
     // The merged menu: clones of the program's own items, one level of sub-items.
     QMenu merged;

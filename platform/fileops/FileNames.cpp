@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -21,6 +22,25 @@ QByteArray cutOnCharacter(const QByteArray& text, qsizetype size)
     while (end > 0 && (static_cast<unsigned char>(text.at(end)) & 0xC0) == 0x80)
         --end;
     return text.left(end);
+}
+
+bool isControl(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x01 && b <= 0x1F) || b == 0x7F;
+}
+
+// How a message names a control character the visitor cannot see.
+QString controlName(char c)
+{
+    switch (c) {
+    case '\n': return QStringLiteral("перевод строки");
+    case '\r': return QStringLiteral("возврат каретки");
+    case '\t': return QStringLiteral("табуляция");
+    default:
+        return QStringLiteral("символ с кодом 0x%1")
+            .arg(QString::number(static_cast<unsigned char>(c), 16).toUpper().rightJustified(2, u'0'));
+    }
 }
 
 } // namespace
@@ -48,7 +68,7 @@ QByteArray linkName(const QByteArray& name, int n, long maxLength)
     return prefix + cutOnCharacter(name, maxLength - prefix.size() - suffix.size()) + suffix;
 }
 
-QString invalidNameReason(const QByteArray& name, long maxLength)
+QString invalidNameReason(const QByteArray& name, long maxLength, bool restored)
 {
     if (name.isEmpty())
         return QStringLiteral("Имя не может быть пустым.");
@@ -58,6 +78,8 @@ QString invalidNameReason(const QByteArray& name, long maxLength)
         return QStringLiteral("Имя не может содержать символ «/».");
     if (name.contains('\0'))
         return QStringLiteral("Имя не может содержать нулевой символ.");
+    if (const auto control = std::find_if(name.begin(), name.end(), isControl); control != name.end() && !restored)
+        return QStringLiteral("Имя не может содержать управляющие символы (здесь: %1).").arg(controlName(*control));
     if (name.size() > maxLength)
         return QStringLiteral("Слишком длинное имя (не более %1 байт).").arg(maxLength);
     return {};
@@ -129,6 +151,18 @@ QByteArray linkDestination(const QByteArray& folder, const QByteArray& text)
 QString displayName(const QByteArray& pathOrName)
 {
     return QString::fromUtf8(pathOrName);
+}
+
+QString withControlPictures(const QString& name)
+{
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c.unicode() >= 0x01 && c.unicode() <= 0x1F)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.unicode() == 0x7F)
+            c = QChar(char16_t(0x2421));
+    }
+    return shown;
 }
 
 } // namespace platform::filenames

@@ -29,8 +29,13 @@ QByteArray copyName(const QByteArray& name, int n, bool isFolder, long maxLength
 QByteArray linkName(const QByteArray& name, int n, long maxLength = 255);
 
 // Why a name typed by a user cannot be used, or an empty string when it can:
-// empty, ".", "..", holding "/" or NUL, or longer than `maxLength` bytes.
-QString invalidNameReason(const QByteArray& name, long maxLength = 255);
+// empty, ".", "..", holding "/", NUL or another control character (0x01 to
+// 0x1F, 0x7F: a line break would make one name read as two paths in a
+// list of names), or longer than `maxLength` bytes. Names that are already
+// there are not judged by it: such an object is still listed, copied and
+// deleted; `restored` says the name is one an object had (an undo puts it
+// back), which a control character does not make invalid.
+QString invalidNameReason(const QByteArray& name, long maxLength = 255, bool restored = false);
 
 // Where a path leads with every symbolic link resolved; empty when it
 // leads nowhere.
@@ -58,6 +63,11 @@ QByteArray linkDestination(const QByteArray& folder, const QByteArray& text);
 // The name for messages: decoded as UTF-8 where it is valid, the other bytes
 // shown as replacement characters.
 QString displayName(const QByteArray& pathOrName);
+
+// A name for a message with its control characters (U+0001 to U+001F,
+// U+007F) shown as their pictures (U+2401 to U+241F, U+2421), so that a
+// line break inside it does not break the message's line.
+QString withControlPictures(const QString& name);
 
 } // namespace filenames
 } // namespace platform

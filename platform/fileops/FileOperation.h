@@ -32,6 +32,9 @@ struct FileOperationRequest {
     QList<QByteArray> sources;
     QByteArray destination;
     QByteArray newName; // Rename, NewFolder
+    // Rename: `newName` is a name the object had (an undo puts it back), so
+    // a control character in it is no refusal; others still are.
+    bool restoresName = false;
     // The administrator's root, resolved; empty: none. A copied or moved
     // shortcut with a relative text that would lead outside it from its
     // new place is written to lead where it led before, by its absolute path.

@@ -136,20 +136,22 @@ void FileOperationEngine::rename()
     const QByteArray source = withoutTrailingSlash(m_request.sources.first());
     const QByteArray folder = parentPath(source);
     beginItem(source);
+    // The name it has already renames nothing and is never refused (an
+    // object whose name holds a control character is still there to use).
+    if (m_request.newName == baseName(source)) {
+        m_result.resultPaths.append(source);
+        m_result.resultSources.append(source);
+        return;
+    }
     long maxLength = 255;
     m_fs.maxNameLength(folder, maxLength);
-    const QString invalid = invalidNameReason(m_request.newName, maxLength);
+    const QString invalid = invalidNameReason(m_request.newName, maxLength, m_request.restoresName);
     if (!invalid.isEmpty()) {
         report(source, QStringLiteral("%1: %2").arg(verbFor(source), invalid), false, false);
         m_cancelled = false;
         return;
     }
     const QByteArray target = join(folder, m_request.newName);
-    if (target == source) {
-        m_result.resultPaths.append(target);
-        m_result.resultSources.append(source);
-        return;
-    }
     struct stat info {};
     Step step = attempt([&] { return m_fs.lstat(source, info); }, source, verbFor(source));
     if (step == Step::Ok)

@@ -213,8 +213,11 @@ UndoJournal::Plan UndoJournal::planUndo() const
         }
         for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
             plan.requests.append(requestOf(FileOperationKind::Move, it.value(), it.key()));
-        for (const auto& [path, name] : renames)
-            plan.requests.append(requestOf(FileOperationKind::Rename, {path}, {}, name));
+        for (const auto& [path, name] : renames) {
+            FileOperationRequest rename = requestOf(FileOperationKind::Rename, {path}, {}, name);
+            rename.restoresName = true; // the name it had, whatever characters it holds
+            plan.requests.append(rename);
+        }
         break;
     }
     case FileOperationKind::NewFolder:

@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 #include <unistd.h>
 
 namespace platform::names {
@@ -57,19 +59,85 @@ QSet<QByteArray> readHiddenList(const QByteArray& folderPath)
     return names;
 }
 
-HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArray* encoded)
+HRESULT checkNewName(QByteArrayView name, const QByteArray& folderPath)
 {
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\0'))
         return E_INVALID_NAME;
-    const QByteArray bytes = QFile::encodeName(name);
+    // Control characters: a name holding a line break reads as two paths
+    // wherever names are listed one to a line (the clipboard's text).
+    if (std::any_of(name.begin(), name.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == 0x7F;
+        }))
+        return E_INVALID_NAME;
     long maxName = ::pathconf(folderPath.constData(), _PC_NAME_MAX);
     if (maxName <= 0)
         maxName = NAME_MAX;
-    if (bytes.size() > maxName)
+    if (name.size() > maxName)
         return E_NAME_TOO_LONG;
+    return S_OK;
+}
+
+HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArray* encoded)
+{
+    const QByteArray bytes = QFile::encodeName(name);
+    if (const HRESULT hr = checkNewName(bytes, folderPath); FAILED(hr))
+        return hr;
     if (encoded)
         *encoded = bytes;
     return S_OK;
+}
+
+QByteArray editedName(QByteArrayView oldName, const QString& edited)
+{
+    // The text the user was shown: as entryDisplayName decodes it.
+    const auto decode = [](QByteArrayView bytes) { return QString::fromLocal8Bit(bytes); };
+    const QString shown = decode(oldName);
+    if (edited == shown)
+        return oldName.toByteArray();
+
+    // The unchanged start and end of the text, in whole characters.
+    const qsizetype most = std::min(shown.size(), edited.size());
+    qsizetype start = 0;
+    while (start < most && shown[start] == edited[start])
+        ++start;
+    if (start > 0 && start < shown.size() && shown[start].isLowSurrogate())
+        --start;
+    qsizetype end = 0;
+    while (end < most - start && shown[shown.size() - 1 - end] == edited[edited.size() - 1 - end])
+        ++end;
+    if (end > 0 && end < shown.size() && shown[shown.size() - end].isLowSurrogate())
+        --end;
+
+    // Where the bytes may be cut cleanly: the two parts decode to the text's
+    // two parts (never inside a character, never between the bytes of one
+    // replacement character). Each cut is kept with the characters before it.
+    struct Cut {
+        qsizetype byte;
+        qsizetype chars;
+    };
+    std::vector<Cut> cuts;
+    for (qsizetype b = 0; b <= oldName.size(); ++b) {
+        const QString before = decode(oldName.first(b));
+        if (shown.startsWith(before) && before + decode(oldName.sliced(b)) == shown)
+            cuts.push_back({b, before.size()});
+    }
+    // The last cut inside the unchanged start, the first inside the unchanged end.
+    Cut head{0, 0};
+    for (const Cut& cut : cuts) {
+        if (cut.chars <= start)
+            head = cut;
+    }
+    Cut tail{oldName.size(), shown.size()};
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        if (it->chars >= shown.size() - end && it->byte >= head.byte)
+            tail = *it;
+    }
+    const qsizetype middle = edited.size() - head.chars - (shown.size() - tail.chars);
+    if (middle < 0) // cannot happen with the cuts above; the text as typed then
+        return QFile::encodeName(edited);
+    return oldName.first(head.byte).toByteArray() + QFile::encodeName(edited.mid(head.chars, middle))
+        + oldName.sliced(tail.byte).toByteArray();
 }
 
 namespace {

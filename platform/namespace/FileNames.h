@@ -22,9 +22,20 @@ QByteArray normalize(QByteArrayView path);
 QSet<QByteArray> readHiddenList(const QByteArray& folderPath);
 
 // Whether a name given by a user may become a file name in `folderPath`:
-// S_OK, or E_INVALID_NAME (empty, ".", "..", '/' or NUL inside) or
-// E_NAME_TOO_LONG (longer than the file system allows).
+// S_OK, or E_INVALID_NAME (empty, ".", "..", '/', NUL or another control
+// character, 0x01 to 0x1F or 0x7F, inside) or E_NAME_TOO_LONG (longer
+// than the file system allows). The text form is encoded first and gives
+// its bytes in `encoded`.
+HRESULT checkNewName(QByteArrayView name, const QByteArray& folderPath);
 HRESULT checkNewName(const QString& name, const QByteArray& folderPath, QByteArray* encoded);
+
+// The bytes a name becomes when the user edited its shown text (bytes that
+// are not UTF-8 shown as U+FFFD) into `edited`: `oldName` itself when the
+// text is unchanged; otherwise the text encoded, except that its unchanged
+// start and end keep their original bytes (so "caf\xE9.txt" edited to
+// "caf\uFFFD.doc" becomes "caf\xE9.doc"). What the user typed or pasted
+// is encoded as UTF-8.
+QByteArray editedName(QByteArrayView oldName, const QString& edited);
 
 // Orders two display names naturally: runs of digits by their value,
 // letters without regard to case. 0 only for texts that are equal this way.

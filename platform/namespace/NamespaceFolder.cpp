@@ -613,10 +613,14 @@ HRESULT NamespaceFolder::setNameOf(const IdList* list, const QString& name, SHGD
     const QByteArray parent = entryParent();
     if (!v.isEntry() || parent.isEmpty())
         return E_ACCESS_DENIED; // virtual objects, volumes and trashed items keep their names
-    QByteArray newName;
-    if (const HRESULT hr = names::checkNewName(name, parent, &newName); FAILED(hr))
-        return hr;
+    // The bytes of the name where the text was left as it was: a name that
+    // is not UTF-8 keeps them, and the unchanged name renames nothing (its
+    // text would encode to other bytes). A name that is there already is
+    // never refused.
+    const QByteArray newName = names::editedName(v.payload, name);
     if (v.payload != QByteArrayView(newName)) {
+        if (const HRESULT hr = names::checkNewName(newName, parent); FAILED(hr))
+            return hr;
         // The folder is opened once (beneath the root when it lies below
         // it) and both names are taken inside it: a folder swapped for a
         // link meanwhile renames nothing where the link leads.

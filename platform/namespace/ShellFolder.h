@@ -95,6 +95,8 @@ public:
     // editing, or for parsing (SHGDN_FORPARSING).
     virtual HRESULT getDisplayNameOf(const IdList* item, SHGDNF flags, QString& name) const = 0;
     // Renames an item inside this folder; `newItem` (may be null) receives its new item.
+    // `name` is the item's shown name as the user edited it: where it is
+    // unchanged the file name keeps its bytes (names::editedName).
     virtual HRESULT setNameOf(const IdList* item, const QString& name, SHGDNF flags, IdListPtr* newItem) const = 0;
     // The file name (raw bytes) of an item that stands for a file or folder;
     // false for virtual items and volumes.

@@ -403,7 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownSettingCase{"keyAccessedPath", "[Security]\nAccessedPath=%ROOT%\n",
                            QStringLiteral("строка 2: неизвестный ключ AccessedPath в разделе [Security]")},
         UnknownSettingCase{"headerWithoutBracket", "[Security\nAccesedPath=%ROOT%\n",
-                           QStringLiteral("строка 1: заголовок раздела без закрывающей скобки: [Security")}),
+                           QStringLiteral("строка 1: заголовок раздела без закрывающей скобки: [Security")},
+        // The first value counts, as the INI format's readers do; the one passed over is named.
+        UnknownSettingCase{"repeatedRootKeyFirstEmpty", "[Security]\nAccesedPath=\nAccesedPath=%ROOT%\n",
+                           QStringLiteral("строка 3: повторный ключ AccesedPath в разделе [Security] не читается (действует строка 2)")},
+        UnknownSettingCase{"rootInARepeatedSection", "[Security]\nShowFiles=1\n[security]\nAccesedPath=%ROOT%\n",
+                           QStringLiteral("строка 3: повторный раздел [security] не читается (действует раздел в строке 1)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUp, AllUnknownLinesShareOneWarningAndKnownOnesStillCount)
@@ -463,6 +468,59 @@ TEST_F(StartUp, KioskWithAMisspeltRootKeyWarnsAndIsRefused)
     EXPECT_EQ(messages[0].kind, platform::MessageBox::Kind::Warning);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("AccessedPath")));
     expectRefused(*form, {config});
+}
+
+// A root folder named on a line that is not read (a repeated AccesedPath
+// after an empty one, or one in a repeated [Security]) leaves the root
+// empty: the kiosk session refuses, even with AllowUnrestricted=1, since
+// the file does not say which the administrator meant.
+TEST_F(StartUp, KioskWithARootFolderOnALineNotReadIsRefusedEvenWhenUnrestrictedIsAllowed)
+{
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    for (const QByteArray& security : {QByteArray("AccesedPath=\nAccesedPath=" + root + "\n"),
+                                       QByteArray("AccesedPath=\nAllowUnrestricted=1\nAccesedPath=" + root + "\n"),
+                                       QByteArray("AllowUnrestricted=1\n[Security]\nAccesedPath=" + root + "\n")}) {
+        SCOPED_TRACE(security.toStdString());
+        resetApplication();
+        messages.clear();
+        const QString config = tree.file(QStringLiteral("config.ini"), "[Security]\n" + security);
+        auto form = start(config, TMainForm::Session::Kiosk);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].kind, platform::MessageBox::Kind::Warning);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("не читается"))) << messages[0].text.toStdString();
+        expectRefused(*form, {config, QStringLiteral("задана в строке"), QStringLiteral("одну строку AccesedPath"),
+                              QStringLiteral("но эта строка не читается")});
+    }
+}
+
+TEST_F(StartUp, KioskWithTheRootRepeatedKeepsTheFirstAndStarts)
+{
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    const QString config =
+        tree.file(QStringLiteral("config.ini"), "[Security]\nAccesedPath=" + root + "\nAccesedPath=/nowhere\n");
+    auto form = start(config, TMainForm::Session::Kiosk);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, platform::MessageBox::Kind::Warning);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("строка 3: повторный ключ AccesedPath")));
+    EXPECT_FALSE(platform::Application::instance()->terminated());
+    EXPECT_EQ(form->RootPath, QString::fromUtf8(root));
+}
+
+TEST_F(StartUp, AHugeFileOfJunkIsNamedInAShortWarningAndItsSettingsStillCount)
+{
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    QByteArray content = "[Security]\nAccesedPath=" + root + "\nShowFiles=0\n";
+    for (int i = 0; i < 100000; ++i)
+        content += "no equals sign here\n";
+    content += "[Personalization]\nClubName=Hostile\n";
+    const QString config = tree.file(QStringLiteral("config.ini"), content);
+    auto form = start(config);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("… и ещё строк: 99950")));
+    EXPECT_LT(messages[0].text.size(), 5000);
+    EXPECT_EQ(form->RootPath, QString::fromUtf8(root));
+    EXPECT_FALSE(form->ShowFilesOn);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zavel Explorer - Hostile"));
 }
 
 TEST_F(StartUp, KioskWithAMissingFileWritesTheDefaultsAndIsRefused)

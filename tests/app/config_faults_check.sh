@@ -58,6 +58,13 @@ refused kiosk-misspelt "неизвестный ключ AccessedPath в разд
   "$explorer" --kiosk --config "$work/kiosk-misspelt.ini"
 refused kiosk-misspelt-refusal "AllowUnrestricted=1" "$explorer" --kiosk --config "$work/kiosk-misspelt.ini"
 refused kiosk-no-file "AllowUnrestricted=1" "$explorer" --kiosk --config "$work/kiosk-written.ini"
+# A root folder on a line that is not read (the first, empty AccesedPath
+# counts): refused even with AllowUnrestricted=1.
+printf '[Security]\nAccesedPath=\nAllowUnrestricted=1\nAccesedPath=%s\n' "$games" >"$work/kiosk-repeated-root.ini"
+refused kiosk-repeated-root "строка 4: повторный ключ AccesedPath в разделе [Security] не читается (действует строка 2)" \
+  "$explorer" --kiosk --config "$work/kiosk-repeated-root.ini"
+refused kiosk-repeated-root-refusal "задана в строке 4, но эта строка не читается" \
+  "$explorer" --kiosk --config "$work/kiosk-repeated-root.ini"
 printf '[Security]\nAccesedPath=\nAllowUnrestricted=yes\n' >"$work/kiosk-not-one.ini"
 refused kiosk-allowance-not-exactly-one "AllowUnrestricted=1" "$explorer" --kiosk --config "$work/kiosk-not-one.ini"
 
@@ -102,6 +109,13 @@ started key-misspelt "строка 2: неизвестный ключ AccessedPa
   $'[Security]\nAccessedPath='"$games"$'\n'
 started broken-header "строка 1: заголовок раздела без закрывающей скобки: [Security" \
   $'[Security\nAccesedPath='"$games"$'\n'
+started repeated-root "строка 3: повторный ключ AccesedPath в разделе [Security] не читается (действует строка 2)" \
+  $'[Security]\nAccesedPath=\nAccesedPath='"$games"$'\n'
+started repeated-section "строка 3: повторный раздел [security] не читается (действует раздел в строке 1)" \
+  $'[Security]\nShowFiles=1\n[security]\nAccesedPath='"$games"$'\n'
+# Many lines it does not understand: the first fifty are named, then how many more.
+junk="$(printf 'junk line without equals\n%.0s' $(seq 2000))"
+started many-junk-lines "… и ещё строк: 1950" $'[Security]\n'"$junk"$'\n'
 started kiosk-allowed "" $'[Security]\nAccesedPath=\nAllowUnrestricted=1\n' --kiosk
 started kiosk-with-root "" $'[Security]\nAccesedPath='"$games"$'\n' --kiosk
 

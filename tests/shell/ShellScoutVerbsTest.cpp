@@ -154,14 +154,41 @@ TEST_F(ScoutVerbs, AMissingNameRaisesAndClearsEverything)
     EXPECT_TRUE(scout.MultiObjects().isEmpty());
 }
 
-TEST_F(ScoutVerbs, MoreNamesThanALimitAreRefusedAsAWhole)
+TEST_F(ScoutVerbs, MoreNamesThanALimitAreRefusedAsAWholeAndSaySo)
 {
+    // Said also by an engine without an owner window and with its own
+    // prompts off, as the main window's panes have them.
+    std::vector<QString> said;
+    const ScopedMessagePresenter presenter([&](const MessageBox::Request& request) {
+        said.push_back(request.text);
+        return MessageBox::Button::Ok;
+    });
+    scout.SetShowErrorMessages(false);
+    const QString refusal = QStringLiteral("Выбрано объектов: 60001. За один раз можно обработать не более 60000.");
     for (int i = 0; i <= TShellScout::MaxMultiObjects; ++i)
         scout.MultiObjects() << QStringLiteral("file.txt");
     EXPECT_FALSE(scout.ExecuteVerb(QStringLiteral("copy")));
     EXPECT_TRUE(scout.MultiObjects().isEmpty());
     EXPECT_FALSE(fileclipboard::contents().hasFiles());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(said, std::vector<QString>{refusal});
+
+    said.clear();
+    for (int i = 0; i <= TShellScout::MaxMultiObjects; ++i)
+        scout.MultiObjects() << QStringLiteral("file.txt");
+    QString verb = QStringLiteral("before");
+    scout.ShowContextMenu(QPoint(), nullptr, verb);
+    EXPECT_TRUE(verb.isEmpty());
+    EXPECT_TRUE(scout.MultiObjects().isEmpty());
+    EXPECT_EQ(said, std::vector<QString>{refusal});
+
+    // As many as it takes run.
+    said.clear();
+    for (int i = 0; i < TShellScout::MaxMultiObjects; ++i)
+        scout.MultiObjects() << QStringLiteral("file.txt");
+    EXPECT_TRUE(scout.ExecuteVerb(QStringLiteral("copy")));
+    EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(fileclipboard::contents().hasFiles());
 }
 
 TEST_F(ScoutVerbs, RenameGoesToTheProgramNeverToTheFolder)

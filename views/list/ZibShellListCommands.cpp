@@ -179,8 +179,16 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
     if (folder.isEmpty())
         return false;
     const QByteArray bytes = QFile::encodeName(name);
-    if (!platform::filenames::invalidNameReason(bytes).isEmpty())
-        return false; // never a name that would reach outside the folder
+    // Never a name that would reach outside the folder or hold a line break;
+    // the visitor is told why.
+    if (QString reason = platform::filenames::invalidNameReason(bytes); !reason.isEmpty()) {
+        if (reason.endsWith(u'.'))
+            reason.chop(1); // a clause of the message, which ends in its own period
+        platform::MessageBox::error(this, QStringLiteral("Новая папка"),
+                                    QStringLiteral("Не удалось создать папку «%1»: %2.")
+                                        .arg(platform::filenames::withControlPictures(name), reason));
+        return false;
+    }
     if (!TShellScout::VerbEnvironmentFor(this).rootPin.holds())
         return false; // another folder may stand at the root's path now
     const QByteArray target = QFile::encodeName(folder) + bytes;
@@ -310,6 +318,10 @@ bool TZibShellList::edited(ListItem& Item, QString& Text)
     FBrowser->SetObjectIDList(record->RelativeIDList.get());
     if (!platform::ListControl::edited(Item, Text))
         return false;
+    // The name left as it was renames nothing and reports nothing (its
+    // text may stand for bytes that are not UTF-8).
+    if (Text == Item.caption())
+        return true;
     QString newName = Text;
     const QStringList files{Path() + FBrowser->ObjectName()};
     FBrowser->RenameObject(newName);

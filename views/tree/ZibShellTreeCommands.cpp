@@ -348,6 +348,10 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
     TZibShellTreeItem* item = ItemOf(&Node);
     if (!item || !platform::TreeControl::edited(Node, Text))
         return false;
+    // The name left as it was renames nothing and reports nothing (its
+    // text may stand for bytes that are not UTF-8).
+    if (Text == Node.text())
+        return true;
     const QStringList files{GetNodePath(&Node)};
     if (!SelectObject(Node))
         return false;

@@ -57,7 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"firstSectionWins", "[S]\nk=first\n[S]\nk=second\n", "S", "k", "first"},
         ReadCase{"cp1251", "[Personalization]\nClubName=\xCA\xEB\xF3\xE1\n", "Personalization", "ClubName",
                  QStringLiteral("Клуб")},
-        ReadCase{"emptyFile", "", "Security", "ShowFiles", "<default>"}),
+        ReadCase{"emptyFile", "", "Security", "ShowFiles", "<default>"},
+        // Lines are looked at in their bytes; the results are those of the
+        // rules on the decoded text.
+        ReadCase{"indentedHeader", "  [Security]  tail\n\tShowFiles\t=0\n", "Security", "ShowFiles", "0"},
+        ReadCase{"unicodeBlankBeforeHeader", "\xC2\xA0[Security]\nShowFiles=0\n", "Security", "ShowFiles", "0"},
+        ReadCase{"unicodeBlanksAroundKey", "[Security]\n\xE2\x80\x83ShowFiles\xC2\xA0=0\n", "Security", "ShowFiles", "0"},
+        ReadCase{"cp1251BlankBeforeKey", "[Security]\n\xA0ShowFiles=0\n\xCA=1\n", "Security", "ShowFiles", "0"},
+        ReadCase{"unicodeNamesIgnoreCase", "[Клуб]\nИмя=значение\n", "КЛУБ", "имя", QStringLiteral("значение")},
+        ReadCase{"keyBeforeAnySection", "ShowFiles=0\n[Security]\nShowFiles=1\n", "Security", "ShowFiles", "1"},
+        ReadCase{"bracketsInAValue", "[S]\nk=[x]\n", "S", "k", "[x]"},
+        ReadCase{"brokenHeaderWithEqualsReadsAsKey", "[S]\n[k=1\n", "S", "[k", "1"},
+        ReadCase{"crBeforeLastLineEnd", "[S]\nk=v\r", "S", "k", "v"},
+        ReadCase{"valueOfCp1251File", "[S]\nk=\xCA\n", "S", "k", QStringLiteral("К")},
+        ReadCase{"valueOfAFileThatIsNotUtf8Elsewhere", "[S]\nk=\xD0\x9A\n[T]\nz=\xFF\n", "S", "k", QStringLiteral("Рљ")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniFile, MissingFileReadsDefaults)
@@ -146,6 +159,65 @@ TEST(IniFile, OutlineClassifiesEveryLineAsTheReaderSeesIt)
         EXPECT_EQ(lines[qsizetype(i)].number, std::get<1>(expected[i]));
         EXPECT_EQ(lines[qsizetype(i)].name, std::get<2>(expected[i]));
     }
+}
+
+TEST(IniFile, OutlineJudgesALineThatStartsBeyondAsciiAsText)
+{
+    TempTree tree;
+    platform::IniFile ini(tree.file(QStringLiteral("c.ini"),
+                                    "\xC2\xA0[Security]\n\xC2\xA0; note\n\xC2\xA0\n\xC2\xA0Key\xC2\xA0=v \n\xC2\xA0[x\n\xC2\xA0junk\n"));
+    using Kind = platform::IniLine::Kind;
+    const QList<platform::IniLine> lines = ini.outline();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0].kind, Kind::Section);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Security"));
+    EXPECT_EQ(lines[1].kind, Kind::Comment);
+    EXPECT_EQ(lines[2].kind, Kind::Blank);
+    EXPECT_EQ(lines[3].kind, Kind::Key);
+    EXPECT_EQ(lines[3].name, QStringLiteral("Key"));
+    EXPECT_EQ(lines[3].value, QStringLiteral("v "));
+    EXPECT_EQ(lines[4].kind, Kind::BrokenSection);
+    EXPECT_EQ(lines[4].name, QStringLiteral("[x"));
+    EXPECT_EQ(lines[5].kind, Kind::Other);
+    EXPECT_EQ(lines[5].name, QStringLiteral("junk"));
+}
+
+TEST(IniFile, ASnapshotReadsTheFileOnceAndSeesItsOwnWrites)
+{
+    TempTree tree;
+    const QString path = tree.file(QStringLiteral("c.ini"), "[S]\nk=first\n");
+    platform::IniFile ini(path);
+    {
+        const platform::IniFile::Snapshot reading(ini);
+        tree.file(QStringLiteral("c.ini"), "[S]\nk=second\n");
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("first"));
+        EXPECT_EQ(ini.outline().size(), 2);
+        {
+            const platform::IniFile::Snapshot nested(ini);
+            EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("first"));
+        }
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("first"));
+        ini.writeString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("new"));
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("j"), {}), QStringLiteral("new"));
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("second"));
+        tree.file(QStringLiteral("c.ini"), "[S]\nk=third\n");
+        EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("second"));
+    }
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}), QStringLiteral("third"));
+}
+
+TEST(IniFile, ScanDecodesOnlyWhatIsAskedFor)
+{
+    TempTree tree;
+    platform::IniFile ini(tree.file(QStringLiteral("c.ini"), "[S]\nk = v\njunk\n"));
+    QStringList seen;
+    ini.scan([&](const platform::IniLineView& line) {
+        seen << QStringLiteral("%1:%2").arg(line.number()).arg(int(line.kind()));
+        if (line.kind() == platform::IniLine::Kind::Key)
+            seen << line.name() << line.value();
+    });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1:2"), QStringLiteral("2:4"), QStringLiteral("k"), QStringLiteral(" v"),
+                                 QStringLiteral("3:5")}));
 }
 
 TEST(IniFile, OutlineOfAMissingFileIsEmpty)

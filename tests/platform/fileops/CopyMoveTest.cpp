@@ -263,6 +263,55 @@ TEST_F(CopyMove, LinksPointAtTheSourceAndRenameRefusesBadNames)
     EXPECT_EQ(twice.go().outcome, FileOperationOutcome::Incomplete);
 }
 
+// Control characters (a line break would make one name read as two paths
+// in the clipboard's text) are refused for names the program makes; an
+// object that already has one is still copied, moved, renamed to the name
+// it has and deleted.
+TEST_F(CopyMove, ControlCharactersAreRefusedForNewNamesButNotForObjectsThatHaveThem)
+{
+    ASSERT_TRUE(writeFile(src + "/doc", "d"));
+    const struct {
+        QByteArray name;
+        const char* said;
+    } cases[] = {
+        {"nl1\nnl2", "перевод строки"},   {"tab\tname", "табуляция"},        {"cr\rname", "возврат каретки"},
+        {"soh\x01name", "символ с кодом 0x01"}, {"del\x7fname", "символ с кодом 0x7F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        OpRun rename;
+        rename.request = request(FileOperationKind::Rename, {src + "/doc"}, {}, c.name);
+        EXPECT_EQ(rename.go().outcome, FileOperationOutcome::Incomplete);
+        ASSERT_EQ(rename.result.problems.size(), 1);
+        EXPECT_TRUE(rename.result.problems[0].message.contains(
+            QStringLiteral("Имя не может содержать управляющие символы (здесь: %1).").arg(QString::fromUtf8(c.said))))
+            << rename.result.problems[0].message.toStdString();
+        OpRun mkdir;
+        mkdir.request = request(FileOperationKind::NewFolder, {}, dst, c.name);
+        EXPECT_EQ(mkdir.go().outcome, FileOperationOutcome::Incomplete);
+    }
+    EXPECT_EQ(listing(src), QList<QByteArray>{"doc"});
+    EXPECT_TRUE(listing(dst).isEmpty());
+
+    const QByteArray odd = "nl1\nnl2";
+    ASSERT_TRUE(writeFile(src + "/" + odd, "x"));
+    OpRun same;
+    same.request = request(FileOperationKind::Rename, {src + "/" + odd}, {}, odd);
+    EXPECT_EQ(same.go().outcome, FileOperationOutcome::Done);
+    EXPECT_TRUE(same.changes.empty());
+    OpRun copy = make(FileOperationKind::Copy, {src + "/" + odd}, dst);
+    EXPECT_EQ(copy.go().outcome, FileOperationOutcome::Done);
+    EXPECT_EQ(readFile(dst + "/" + odd), "x");
+    ASSERT_TRUE(makeFolder(src + "/in"));
+    OpRun moveIn = make(FileOperationKind::Move, {dst + "/" + odd}, src + "/in");
+    EXPECT_EQ(moveIn.go().outcome, FileOperationOutcome::Done);
+    EXPECT_EQ(readFile(src + "/in/" + odd), "x");
+    OpRun remove = make(FileOperationKind::Delete, {src + "/" + odd, src + "/in/" + odd}, {});
+    EXPECT_EQ(remove.go().outcome, FileOperationOutcome::Done);
+    EXPECT_FALSE(exists(src + "/" + odd));
+    EXPECT_FALSE(exists(src + "/in/" + odd));
+}
+
 TEST_F(CopyMove, DeleteRemovesTreesWithoutFollowingLinks)
 {
     ASSERT_TRUE(makeFolder(src + "/f"));

@@ -87,6 +87,18 @@ TEST_F(Undo, EachOperationIsTakenBackToWhereItStarted)
     EXPECT_TRUE(journal.isEmpty());
 }
 
+// A name with a control character is refused for new names only: an
+// object that had one gets it back.
+TEST_F(Undo, ARenamedObjectGetsBackANameWithAControlCharacter)
+{
+    ASSERT_TRUE(writeFile(a + "/nl1\nnl2", "n"));
+    act(FileOperationKind::Rename, {a + "/nl1\nnl2"}, {}, "fixed.txt");
+    EXPECT_TRUE(exists(a + "/fixed.txt"));
+    EXPECT_EQ(undo(), QString());
+    EXPECT_EQ(readFile(a + "/nl1\nnl2"), "n");
+    EXPECT_FALSE(exists(a + "/fixed.txt"));
+}
+
 // Steps are taken back newest first; deleting for good is no step.
 TEST_F(Undo, StepsGoBackNewestFirst)
 {

@@ -1,5 +1,6 @@
 // The namespace: its objects, canonical identifier lists, enumeration,
 // attributes, names, shortcuts, hidden objects and renaming.
+#include "platform/namespace/FileNames.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/namespace/ShellNamespace.h"
 #include "platform/paths/RootHandle.h"
@@ -422,6 +423,11 @@ TEST_F(Namespace, SetNameRefusesBadNamesAndNeverReplaces)
         {QStringLiteral("x/y"), E_INVALID_NAME},
         {QStringLiteral("../escape"), E_INVALID_NAME},
         {QString(QStringLiteral("nul")) + QChar(0), E_INVALID_NAME},
+        {QStringLiteral("nl1\nnl2"), E_INVALID_NAME},
+        {QStringLiteral("tab\tname"), E_INVALID_NAME},
+        {QStringLiteral("cr\rname"), E_INVALID_NAME},
+        {QStringLiteral("soh\x01name"), E_INVALID_NAME},
+        {QStringLiteral("del\x7fname"), E_INVALID_NAME},
         {QString(256, u'n'), E_NAME_TOO_LONG},
         {QStringLiteral("b"), E_ALREADY_EXISTS},
     };
@@ -442,6 +448,76 @@ TEST_F(Namespace, SetNameRefusesBadNamesAndNeverReplaces)
     EXPECT_EQ(shown, QStringLiteral("Новое имя"));
     EXPECT_TRUE(QFile::exists(world.tree.path(QStringLiteral("ren/Новое имя"))));
     EXPECT_FALSE(QFile::exists(world.tree.path(QStringLiteral("ren/a"))));
+}
+
+// The bytes a name becomes when its shown text was edited: unchanged parts
+// keep the bytes that are not UTF-8.
+TEST(EditedName, KeepsTheBytesOfWhatWasNotChanged)
+{
+    const QString shown = QStringLiteral("caf\uFFFD.txt"); // how "caf\xE9.txt" is shown
+    const struct {
+        const char* name;
+        QByteArray old;
+        QString edited;
+        QByteArray expected;
+    } cases[] = {
+        {"unchanged", "caf\xE9.txt", shown, "caf\xE9.txt"},
+        {"extensionChanged", "caf\xE9.txt", QStringLiteral("caf\uFFFD.doc"), "caf\xE9.doc"},
+        {"startChanged", "caf\xE9.txt", QStringLiteral("ca\uFFFD.txt"), "ca\xE9.txt"},
+        {"replacementTypedOver", "caf\xE9.txt", QStringLiteral("café.txt"), "caf\xC3\xA9.txt"},
+        {"appended", "caf\xE9.txt", QStringLiteral("caf\uFFFD.txt.bak"), "caf\xE9.txt.bak"},
+        {"allNew", "caf\xE9.txt", QStringLiteral("новое"), QStringLiteral("новое").toUtf8()},
+        {"replacementPastedBeside", "a\xE9" "b", QStringLiteral("a\uFFFD\uFFFDb"), "a\xE9\xEF\xBF\xBD" "b"},
+        {"twoBadBytesOneKept", "\xFF\xFE", QStringLiteral("\uFFFDx\uFFFD"), "\xFFx\xFE"},
+        {"validUtf8AsTyped", "file.txt", QStringLiteral("Файл.txt"), QStringLiteral("Файл.txt").toUtf8()},
+        {"validUtf8Unchanged", QStringLiteral("ёж").toUtf8(), QStringLiteral("ёж"), QStringLiteral("ёж").toUtf8()},
+        {"surrogatesKeptWhole", QStringLiteral("a😀b").toUtf8(), QStringLiteral("a😁b"), QStringLiteral("a😁b").toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names::editedName(c.old, c.edited), c.expected);
+    }
+}
+
+TEST_F(Namespace, SetNameKeepsBytesThatAreNotUtf8AndAnUnchangedNameRenamesNothing)
+{
+    world.tree.folder(QStringLiteral("latin"));
+    const QByteArray folderPath = world.bytes(QStringLiteral("latin"));
+    const QByteArray odd = "caf\xE9.txt";
+    const int fd = ::open((folderPath + '/' + odd).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto folder = bind(parse(folderPath).get());
+    const auto list = items(*folder);
+    const IdList* item = find(list, *folder, QStringLiteral("caf\uFFFD.txt"));
+    ASSERT_TRUE(item);
+
+    IdListPtr same;
+    ASSERT_EQ(folder->setNameOf(item, QStringLiteral("caf\uFFFD.txt"), SHGDN_NORMAL, &same), S_OK);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(idlist::sameBytes(same.get(), item));
+    struct stat st {};
+    EXPECT_EQ(::lstat((folderPath + '/' + odd).constData(), &st), 0);
+    EXPECT_NE(::lstat((folderPath + "/caf\xEF\xBF\xBD.txt").constData(), &st), 0);
+
+    IdListPtr renamed;
+    ASSERT_EQ(folder->setNameOf(item, QStringLiteral("caf\uFFFD.doc"), SHGDN_NORMAL, &renamed), S_OK);
+    EXPECT_EQ(::lstat((folderPath + "/caf\xE9.doc").constData(), &st), 0);
+    EXPECT_NE(::lstat((folderPath + '/' + odd).constData(), &st), 0);
+
+    // A name that has a control character already is not refused for keeping it.
+    const QByteArray withBreak = "nl1\nnl2";
+    const int fd2 = ::open((folderPath + '/' + withBreak).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd2, 0);
+    ::close(fd2);
+    const auto again = items(*folder);
+    const IdList* broken = find(again, *folder, QStringLiteral("nl1\nnl2"));
+    ASSERT_TRUE(broken);
+    IdListPtr kept;
+    EXPECT_EQ(folder->setNameOf(broken, QStringLiteral("nl1\nnl2"), SHGDN_NORMAL, &kept), S_OK);
+    EXPECT_EQ(folder->setNameOf(broken, QStringLiteral("nl1\nnl3"), SHGDN_NORMAL, &kept), E_INVALID_NAME);
+    EXPECT_EQ(::lstat((folderPath + '/' + withBreak).constData(), &st), 0);
+    ::unlink((folderPath + "/caf\xE9.doc").constData()); // the temporary folder's removal cannot name it
 }
 
 TEST_F(Namespace, SpecialFoldersMapToPlacesOrFail)

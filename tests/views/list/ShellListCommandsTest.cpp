@@ -13,11 +13,16 @@
 #include "tests/views/list/ShellListFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,28 @@ protected:
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the delegate commits on a queued call
+    }
+
+    // F2 on the selected item, then Enter without a change.
+    void renameUnchanged()
+    {
+        key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Whether a file of the folder shown is there, by its bytes.
+    bool hasBytes(const QByteArray& name) const
+    {
+        struct stat st {};
+        return ::lstat((QFile::encodeName(folder) + name).constData(), &st) == 0;
+    }
+    void makeBytes(const QByteArray& name) const
+    {
+        const int fd = ::open((QFile::encodeName(folder) + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
     }
 
     QString folder;
@@ -335,6 +362,149 @@ TEST_F(ListCommands, RefusedNamesKeepTheOldNameAndSayWhy)
     QFile b(path(QStringLiteral("vol/work/b.txt")));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), "b.txt"); // never replaced
+}
+
+TEST_F(ListCommands, ARenameKeepsTheBytesOfANameThatIsNotUtf8WhereTheyWereNotChanged)
+{
+    makeBytes("caf\xE9.txt"); // a Latin-1 name
+    key(Qt::Key_F5);
+    const QString shown = QStringLiteral("caf\uFFFD.txt");
+    ASSERT_NE(itemNamed(shown), nullptr);
+
+    // F2 then Enter without a change renames nothing, says and reports nothing.
+    select({shown});
+    renameUnchanged();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(hasBytes("caf\xE9.txt"));
+    EXPECT_FALSE(hasBytes("caf\xEF\xBF\xBD.txt"));
+    EXPECT_NE(itemNamed(shown), nullptr);
+
+    // Only the extension edited: the rest keeps its bytes.
+    select({shown});
+    renameTo(QStringLiteral("caf\uFFFD.doc"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(hasBytes("caf\xE9.doc"));
+    EXPECT_FALSE(hasBytes("caf\xE9.txt"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, ops({sopRename}));
+    ASSERT_NE(itemNamed(QStringLiteral("caf\uFFFD.doc")), nullptr);
+
+    // The character that could not be shown typed over: the new text is written.
+    select({QStringLiteral("caf\uFFFD.doc")});
+    renameTo(QStringLiteral("café.doc"));
+    EXPECT_TRUE(hasBytes(QStringLiteral("café.doc").toUtf8()));
+    EXPECT_FALSE(hasBytes("caf\xE9.doc"));
+}
+
+TEST_F(ListCommands, NamesWithControlCharactersAreRefusedForRenamesAndNewFolders)
+{
+    const struct {
+        const char* control;
+        const char* said;
+    } cases[] = {{"\n", "перевод строки"}, {"\t", "табуляция"}, {"\r", "возврат каретки"},
+                 {"\x01", "символ с кодом 0x01"}, {"\x7f", "символ с кодом 0x7F"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const QString name = QStringLiteral("nl1") + QLatin1String(c.control) + QStringLiteral("nl2");
+        const QString reason = QStringLiteral("Имя не может содержать управляющие символы (здесь: %1).").arg(QString::fromUtf8(c.said));
+
+        messages.clear();
+        select({QStringLiteral("a.txt")});
+        renameTo(name);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось переименовать «a.txt» в «nl1"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith(QStringLiteral("»: ") + reason)) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(QLatin1String(c.control))); // shown as its picture
+        EXPECT_TRUE(exists(QStringLiteral("vol/work/a.txt")));
+
+        // A new folder named so at once, and one named so in its editor (a pasted line break).
+        messages.clear();
+        EXPECT_FALSE(list->CreateNewFolder(name, false));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось создать папку «nl1"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(reason.chopped(1))) << messages[0].toStdString();
+
+        messages.clear();
+        ASSERT_TRUE(list->CreateNewFolder(QStringLiteral("Новая папка"), true));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(reason.chopped(1))) << messages[0].toStdString();
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral("vol/work/Новая папка"))).isDir());
+        ASSERT_TRUE(QDir(path(QStringLiteral("vol/work/Новая папка"))).removeRecursively());
+        key(Qt::Key_F5);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                           QStringLiteral("docs"), QStringLiteral("to-other")}));
+}
+
+TEST_F(ListCommands, ObjectsWhoseNamesHaveControlCharactersAreListedCopiedAndDeleted)
+{
+    makeBytes("nl1\nnl2");
+    makeBytes("tab\tname");
+    key(Qt::Key_F5);
+    const QString broken = QStringLiteral("nl1\nnl2");
+    ASSERT_NE(itemNamed(broken), nullptr);
+    ASSERT_NE(itemNamed(QStringLiteral("tab\tname")), nullptr);
+
+    // The name it has is no refusal.
+    select({broken});
+    renameUnchanged();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(hasBytes("nl1\nnl2"));
+
+    select({broken, QStringLiteral("tab\tname")});
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(platform::fileclipboard::contents().localPaths,
+              (QList<QByteArray>{QFile::encodeName(folder) + "nl1\nnl2", QFile::encodeName(folder) + "tab\tname"}));
+    list->SetPath(path(QStringLiteral("vol/other/")));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("vol/other/nl1\nnl2"))));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("vol/other/tab\tname"))));
+
+    list->SetPath(folder);
+    select({broken, QStringLiteral("tab\tname")});
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(hasBytes("nl1\nnl2"));
+    EXPECT_FALSE(hasBytes("tab\tname"));
+}
+
+// More names than a verb takes at once (60,000) are refused with a message,
+// also by a list whose engine shows no prompts of its own (the main
+// window's panes have soShowErrorMessages off): before, Ctrl+C, Ctrl+X and
+// Delete on 70,000 selected items did nothing without a word.
+TEST_F(ListCommands, SeventyThousandSelectedItemsAreRefusedWithAMessage)
+{
+    const QByteArray many = QFile::encodeName(world.tree.folder(QStringLiteral("vol/many"))) + '/';
+    constexpr int kCount = 70000;
+    for (int i = 0; i < kCount; ++i) {
+        const int fd = ::open((many + 'f' + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    list->SetShowOptions(ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowFiles)
+                         | ShowOption(soShowHidden)); // as the main window has it
+    ASSERT_FALSE(list->ShowOptions() & ShowOption(soShowErrorMessages));
+    list->SetPath(QFile::decodeName(many));
+    ASSERT_EQ(list->count(), kCount);
+    key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(list->selectedCount(), kCount);
+    const QString refusal = QStringLiteral("Выбрано объектов: 70000. За один раз можно обработать не более 60000.");
+    for (const auto& [keyCode, modifiers] : {std::pair{Qt::Key_C, Qt::ControlModifier}, std::pair{Qt::Key_X, Qt::ControlModifier},
+                                              std::pair{Qt::Key_Delete, Qt::NoModifier}}) {
+        messages.clear();
+        key(keyCode, modifiers);
+        EXPECT_EQ(messages, QStringList{refusal}) << int(keyCode);
+    }
+    EXPECT_FALSE(platform::fileclipboard::contents().hasFiles());
+    EXPECT_FALSE(list->item(0)->isCut());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(QDir(QFile::decodeName(many)).entryList(QDir::Files).size(), kCount);
 }
 
 TEST_F(ListCommands, ANewFolderIsMadeOnceAndOpenedForRenaming)

@@ -23,6 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using platform::TreeNode;
 
 namespace {
@@ -360,6 +363,59 @@ TEST_F(TreeCommands, RefusedNamesKeepTheOldNameAndSayWhy)
     EXPECT_EQ(node(QStringLiteral("a")), tree->selected());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(TreeCommands, AnUnchangedRenameRenamesNothingAndANameThatIsNotUtf8KeepsItsBytes)
+{
+    const QByteArray root = world.bytes(QStringLiteral("vol/r"));
+    ASSERT_EQ(::mkdir((root + "/caf\xE9").constData(), 0755), 0); // a Latin-1 folder name
+    ASSERT_EQ(::mkdir((root + "/caf\xE9/inner").constData(), 0755), 0);
+    showRoot();
+    const QString odd = QStringLiteral("caf\uFFFD");
+    TreeNode* latin = node(odd);
+    ASSERT_NE(latin, nullptr);
+    tree->expand(*latin);
+    ASSERT_EQ(texts(latin), QStringList{QStringLiteral("inner")});
+    tree->setSelected(latin);
+
+    // F2 then Enter, nothing changed: nothing renamed, said or reported; the node keeps its children.
+    key(Qt::Key_F2);
+    ASSERT_TRUE(tree->isEditing());
+    QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !tree->isEditing(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(::access((root + "/caf\xE9/inner").constData(), F_OK), 0);
+    EXPECT_NE(::access((root + "/caf\xEF\xBF\xBD").constData(), F_OK), 0);
+    EXPECT_EQ(node(odd), latin);
+    EXPECT_EQ(latin->childCount(), 1);
+
+    // A part changed: the unchanged part keeps its byte.
+    renameByKeys(QStringLiteral("caf\uFFFD-2"));
+    EXPECT_EQ(::access((root + "/caf\xE9-2/inner").constData(), F_OK), 0);
+    EXPECT_NE(::access((root + "/caf\xE9").constData(), F_OK), 0);
+    EXPECT_EQ(reports.size(), 1);
+    // The temporary folder's removal cannot name it.
+    ::rmdir((root + "/caf\xE9-2/inner").constData());
+    ::rmdir((root + "/caf\xE9-2").constData());
+}
+
+TEST_F(TreeCommands, NamesWithControlCharactersAreRefused)
+{
+    showRoot();
+    for (const char* control : {"\n", "\t", "\r", "\x01", "\x7f"}) {
+        SCOPED_TRACE(int(control[0]));
+        shown.clear();
+        select(QStringLiteral("a"));
+        renameByKeys(QStringLiteral("x") + QLatin1String(control) + QStringLiteral("y"));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("Имя не может содержать управляющие символы"))) << shown.front().toStdString();
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_TRUE(exists(QStringLiteral("vol/r/a/inner")));
+    }
+    EXPECT_EQ(QDir(path(QStringLiteral("vol/r"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 // ---- The administrator's root ------------------------------------------------------------
