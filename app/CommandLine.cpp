@@ -27,6 +27,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
             }
         } else if (arg == QLatin1String("--fullscreen")) {
             result.fullScreen = true;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            result.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            result.version = true;
+        } else if (arg == QLatin1String("--check-config")) {
+            result.checkConfig = true;
         } else if (arg == QLatin1String("--kiosk")) {
             // The session entry's switch: what visitors get, so it covers
             // the screen and insists on a root folder.
@@ -36,6 +42,24 @@ CommandLine parseCommandLine(const QStringList& arguments)
         // Anything else is left to Qt (-platform, -style …) or ignored.
     }
     return result;
+}
+
+QString commandLineUsage()
+{
+    return QStringLiteral(
+        "usage: zavel-explorer [--config FILE] [--fullscreen | --kiosk]\n"
+        "       zavel-explorer --check-config [--config FILE]\n"
+        "       zavel-explorer --help | --version\n"
+        "\n"
+        "  --config FILE    read this configuration file instead of the one looked up\n"
+        "                   (config.ini beside the program, else /etc/zavel-explorer/config.ini)\n"
+        "  --fullscreen     the window covers the screen\n"
+        "  --kiosk          the club's kiosk session: full screen, and no start without a root folder\n"
+        "                   unless [Security] AllowUnrestricted=1\n"
+        "  --check-config   no window: print which file is read and why, the settings in effect and\n"
+        "                   every problem; exit status 0 when the kiosk session would start, 1 otherwise\n"
+        "  --help           this text\n"
+        "  --version        the program's version\n");
 }
 
 ConfigLocations defaultConfigLocations()

@@ -9,11 +9,17 @@ struct CommandLine {
     QString configPath;      // empty: looked up (configFilePath)
     bool fullScreen = false; // the one window covers the screen (--fullscreen, implied by --kiosk)
     bool kiosk = false;      // the club's kiosk session: refused without a root folder
+    bool help = false;       // --help: the options, no window
+    bool version = false;    // --version: the version, no window
+    bool checkConfig = false; // --check-config: the configuration judged, no window (ConfigInspection)
     bool valid = true;
     QString error;
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);
+
+// What --help prints.
+QString commandLineUsage();
 
 // The places a configuration file may be, besides one named on the
 // command line. Tests name their own; the program uses the real ones.

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -106,6 +107,9 @@ TMainForm::TMainForm(QString configPath, Session session, QWidget* parent)
 
 void TMainForm::RefuseToStart(const QString& reason)
 {
+    // Also on standard error: the session's journal keeps what the
+    // visitors' screen showed only for a moment.
+    std::fprintf(stderr, "zavel-explorer: %s\n", qPrintable(QString(reason).replace(u'\n', u' ')));
     platform::MessageBox::error(this, QStringLiteral("Zavel Explorer"), reason);
     if (auto* app = platform::Application::instance())
         app->terminate(1);
@@ -117,6 +121,8 @@ void TMainForm::WarnAboutUnknownSettings()
     IgnoredRootLine = report.ignoredRootLine;
     if (report.warnings.isEmpty())
         return;
+    for (const QString& warning : report.warnings)
+        std::fprintf(stderr, "zavel-explorer: %s: %s\n", qPrintable(m_configPath), qPrintable(warning));
     platform::MessageBox::warning(
         this, QStringLiteral("Zavel Explorer"),
         QStringLiteral("В файле настроек %1 есть строки, которые программа не понимает или не читает; "
@@ -442,7 +448,7 @@ void TMainForm::About()
 {
     platform::MessageBox::information(
         this, QStringLiteral("О программе"),
-        QStringLiteral("Zavel Explorer\n\n"
+        QStringLiteral("Zavel Explorer " ZAVEL_VERSION "\n\n"
                        "Проводник для компьютеров клуба: посетитель видит только папку, "
                        "которую открыл ему администратор.\n\n"
                        "Авторы: команда разработчиков Zavel Explorer."));

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ConfigInspection.h"
 #include "app/FullScreen.h"
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
@@ -7,6 +8,7 @@
 #include "shell/ShellGlobals.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,28 @@
 
 int main(int argc, char* argv[])
 {
+    // The administrator's questions need no window, no display and no
+    // engine: they are answered before anything else starts.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        const CommandLine early = parseCommandLine(arguments);
+        if (early.valid && (early.help || early.version || early.checkConfig)) {
+            QCoreApplication core(argc, argv);
+            QTextStream out(stdout);
+            if (early.help)
+                out << commandLineUsage();
+            else if (early.version)
+                out << "zavel-explorer " ZAVEL_VERSION "\n";
+            else {
+                const ConfigInspection inspection = inspectConfig(early);
+                out << formatConfigInspection(inspection);
+                return inspection.kioskWouldStart ? 0 : 1;
+            }
+            return 0;
+        }
+    }
     // In the kiosk the window is all there is: under a Wayland compositor
     // that leaves decorations to the client (cage), Qt would draw its own
     // title bar with minimise and close. Set before Qt reads it.
