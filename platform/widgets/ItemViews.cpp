@@ -1,5 +1,7 @@
 #include "platform/widgets/ItemViews.h"
 
+#include <QLineEdit>
+
 #include "platform/widgets/ImageList.h" // ItemDelegate.h keeps QPointers to image lists
 #include "platform/widgets/ItemDelegate.h"
 
@@ -14,6 +16,20 @@
 #include <utility>
 
 namespace platform {
+
+void selectInOpenEditor(QAbstractItemView& view, EditSelection selection)
+{
+    if (selection == EditSelection::WholeName)
+        return;
+    for (QLineEdit* editor : view.viewport()->findChildren<QLineEdit*>()) {
+        if (!editor->isVisible())
+            continue;
+        const qsizetype dot = editor->text().lastIndexOf(u'.');
+        if (dot > 0)
+            editor->setSelection(0, int(dot));
+    }
+}
+
 
 namespace {
 

@@ -5,6 +5,14 @@
 
 namespace platform {
 
+// What an in-place editor selects when it opens: the whole name (folders),
+// or a file's name without its extension, so that typing a new name keeps
+// ".txt" (the file managers of the desktop do the same). A name whose only
+// dot is its first character (".bashrc") is selected whole.
+enum class EditSelection { WholeName, BaseName };
+// Applies `selection` to the editor `view` has just opened.
+void selectInOpenEditor(QAbstractItemView& view, EditSelection selection);
+
 // What the item views ask of the control that owns them.
 class ViewHost {
 public:

@@ -600,15 +600,16 @@ void ListControl::setReadOnly(bool on)
     m_reportView->setEditTriggers(triggers);
 }
 
-bool ListControl::editCaption(ListItem& item)
+bool ListControl::editCaption(ListItem& item, EditSelection selection)
 {
     const QModelIndex index = m_model->indexOf(item);
     if (!index.isValid() || m_model->isUpdating())
         return false;
     activeView()->scrollTo(index);
-    if (m_style == ViewStyle::Report)
-        return m_reportView->startEdit(index);
-    return m_listView->startEdit(index);
+    const bool started = m_style == ViewStyle::Report ? m_reportView->startEdit(index) : m_listView->startEdit(index);
+    if (started)
+        selectInOpenEditor(*activeView(), selection);
+    return started;
 }
 
 bool ListControl::isEditing() const

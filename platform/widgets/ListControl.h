@@ -113,7 +113,7 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
     // Opens the caption editor of `item` (asks canEdit first).
-    bool editCaption(ListItem& item);
+    bool editCaption(ListItem& item, EditSelection selection = EditSelection::WholeName);
     bool isEditing() const;
 
     // Geometry, in this control's coordinates

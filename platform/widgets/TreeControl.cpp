@@ -301,13 +301,16 @@ void TreeControl::setReadOnly(bool on)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-bool TreeControl::editText(TreeNode& node)
+bool TreeControl::editText(TreeNode& node, EditSelection selection)
 {
     const QModelIndex index = m_model->indexOf(node);
     if (!index.isValid())
         return false;
     m_view->scrollTo(index);
-    return m_view->startEdit(index);
+    const bool started = m_view->startEdit(index);
+    if (started)
+        selectInOpenEditor(*m_view, selection);
+    return started;
 }
 
 bool TreeControl::isEditing() const

@@ -95,7 +95,7 @@ public:
     // Editing
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
-    bool editText(TreeNode& node);
+    bool editText(TreeNode& node, EditSelection selection = EditSelection::WholeName);
     bool isEditing() const;
 
     // Geometry, in this control's coordinates

@@ -294,8 +294,16 @@ int TZibShellList::IndexOfIDList(IdListPtr IDList)
 
 void TZibShellList::StartRename()
 {
-    if (ListItem* item = selected())
-        editCaption(*item);
+    ListItem* item = selected();
+    if (!item)
+        return;
+    // A file's name is offered without its extension, a folder's whole.
+    bool folder = false;
+    if (const TZibShellListItem* record = TZibShellListItem::Of(*item); record && record->RelativeIDList) {
+        FBrowser->SetObjectIDList(record->RelativeIDList.get());
+        folder = FBrowser->IsFolder();
+    }
+    editCaption(*item, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
 }
 
 bool TZibShellList::canEdit(ListItem& Item)

@@ -326,8 +326,14 @@ bool TZibShellTree::MouseDown(QMouseEvent& Event)
 
 void TZibShellTree::StartRename(TShellScout*)
 {
-    if (TreeNode* node = selected())
-        editText(*node);
+    TreeNode* node = selected();
+    if (!node)
+        return;
+    // A file's name (ShowFiles=1) is offered without its extension, a folder's whole.
+    bool folder = true;
+    if (SelectObject(*node))
+        folder = FBrowser->IsFolder();
+    editText(*node, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
 }
 
 bool TZibShellTree::CanEdit(TreeNode& Node)

@@ -344,6 +344,41 @@ TEST_P(ListRename, F2RenamesInPlaceAndReports)
     EXPECT_EQ(opened, QStringList{path(QStringLiteral("vol/work/новое.txt"))});
 }
 
+// F2 on a file offers its name without the extension, so typing a new name
+// keeps ".txt"; a folder's name is offered whole; a name's first dot is no
+// extension's.
+TEST_P(ListRename, F2OnAFileSelectsItsNameWithoutTheExtension)
+{
+    world.tree.file(QStringLiteral("vol/work/заметка.txt"), "z");
+    world.tree.file(QStringLiteral("vol/work/.v1.2"), "p"); // a hidden name: whole, as the rule goes
+    list->SetShowOptions(list->ShowOptions() | ShowOption(soShowHidden));
+    list->RefreshItems();
+    list->SetViewStyle(GetParam());
+    draw();
+    const struct {
+        const char* name;
+        const char* selected;
+    } cases[] = {{"заметка.txt", "заметка"}, {"docs", "docs"}, {".v1.2", ".v1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        select({QString::fromUtf8(c.name)});
+        key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText(), QString::fromUtf8(c.selected));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    select({QStringLiteral("заметка.txt")});
+    key(Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->insert(QStringLiteral("Моя заметка")); // typed over the selection
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/Моя заметка.txt")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, ListRename, ::testing::Values(vsIcon, vsReport),
                          [](const auto& info) { return info.param == vsIcon ? "Icons" : "Details"; });
 
