@@ -295,6 +295,19 @@ void TMainForm::FormCreate()
     // 9. The caption.
     ClubName = m_configFile->readString(kPersonalization, kClubName, kDefaultClubName);
     setWindowTitle(QStringLiteral("Zavel Explorer - ") + ClubName);
+    // The kiosk has no title bar: the club's name is shown in a line of its
+    // own above the panes.
+    if (m_session == Session::Kiosk) {
+        auto* title = new QLabel(windowTitle(), centralWidget());
+        title->setObjectName(QStringLiteral("KioskTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setMargin(4);
+        QFont font = title->font();
+        font.setBold(true);
+        title->setFont(font);
+        if (auto* column = qobject_cast<QVBoxLayout*>(centralWidget()->layout()))
+            column->insertWidget(0, title);
+    }
 
     // 10. Hints reach the status bar from now on.
     if (auto* app = platform::Application::instance())

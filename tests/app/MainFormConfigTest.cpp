@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -504,6 +506,22 @@ TEST_F(StartUp, KioskWithTheRootRepeatedKeepsTheFirstAndStarts)
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("строка 3: повторный ключ AccesedPath")));
     EXPECT_FALSE(platform::Application::instance()->terminated());
     EXPECT_EQ(form->RootPath, QString::fromUtf8(root));
+}
+
+// The kiosk has no title bar: the club's name is shown above the panes;
+// the ordinary window has it in its title only.
+TEST_F(StartUp, TheKioskShowsTheClubsNameInTheWindow)
+{
+    const QByteArray root = tree.folder(QStringLiteral("games")).toUtf8();
+    const QString config = tree.file(QStringLiteral("config.ini"),
+                                     "[Security]\nAccesedPath=" + root + "\n[Personalization]\nClubName=Космос\n");
+    auto kiosk = start(config, TMainForm::Session::Kiosk);
+    auto* title = kiosk->findChild<QLabel*>(QStringLiteral("KioskTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Zavel Explorer - Космос"));
+    kiosk.reset();
+    auto window = start(config);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("KioskTitle")), nullptr);
 }
 
 TEST_F(StartUp, AHugeFileOfJunkIsNamedInAShortWarningAndItsSettingsStillCount)
