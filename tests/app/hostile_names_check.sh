@@ -63,9 +63,9 @@ text_from_another_program() { # TEXT
 # F2 then Enter on the Latin-1 name, nothing changed: nothing is renamed.
 focus_list
 xdotool type --delay 80 "caf"
-sleep 0.3
+sleep 0.8 # the list's type-ahead selects the file
 xdotool key F2
-sleep 0.5
+sleep 0.8 # the editor opens
 xdotool key Return
 sleep 1
 [ -e "$club/$latin" ] || fail unchanged-rename "the file with the Latin-1 name is gone"
@@ -76,9 +76,9 @@ sleep 1
 # Only the extension edited: the unchanged part keeps its byte.
 focus_list
 xdotool type --delay 80 "caf"
-sleep 0.3
+sleep 0.8 # the list's type-ahead selects the file
 xdotool key F2
-sleep 0.5
+sleep 0.8 # the editor opens
 xdotool key End BackSpace BackSpace BackSpace
 xdotool type --delay 80 "doc"
 xdotool key Return
