@@ -1,5 +1,7 @@
 #include "views/common/PaneDragDrop.h"
 
+#include "platform/core/Application.h"
+
 #include <QDateTime>
 
 unsigned DragButtonFlag(int Button)
@@ -9,6 +11,29 @@ unsigned DragButtonFlag(int Button)
     case 2: return platform::MK_MBUTTON;
     default: return platform::MK_LBUTTON;
     }
+}
+
+void ShowDropHint(unsigned Effect, const QString& FolderName)
+{
+    auto* application = platform::Application::instance();
+    if (!application)
+        return;
+    QString hint;
+    if (!FolderName.isEmpty()) {
+        if (Effect & platform::DROPEFFECT_MOVE)
+            hint = QStringLiteral("Переместить в «%1»").arg(FolderName);
+        else if (Effect & platform::DROPEFFECT_COPY)
+            hint = QStringLiteral("Копировать в «%1»").arg(FolderName);
+        else if (Effect & platform::DROPEFFECT_LINK)
+            hint = QStringLiteral("Создать ярлык в «%1»").arg(FolderName);
+    }
+    if (application->hint() != hint)
+        application->setHint(hint);
+}
+
+void ClearDropHint()
+{
+    ShowDropHint(platform::DROPEFFECT_NONE, QString());
 }
 
 qint64 DragTickCount()

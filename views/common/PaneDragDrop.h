@@ -37,6 +37,13 @@ inline unsigned KeyStateOf(const QDropEvent& Event)
     return platform::keyStateOf(Event.buttons(), Event.modifiers());
 }
 
+// What a drop here would do, in the status bar while the drag hovers:
+// "Переместить в «…»", "Копировать в «…»", "Создать ярлык в «…»" (the rule
+// — move on the same file system, copy onto another — is then seen before
+// the button is let go); nothing for a refused drop.
+void ShowDropHint(unsigned Effect, const QString& FolderName);
+void ClearDropHint();
+
 // Every drag is followed, so that items or nodes under it can still take it.
 template <class Pane>
 void ForwardDragEnter(Pane& Target, QDragEnterEvent* Event)
@@ -48,6 +55,7 @@ void ForwardDragEnter(Pane& Target, QDragEnterEvent* Event)
     effect = PossibleEffects(*Event);
     Target.DragOver(KeyStateOf(*Event), point, effect);
     Event->setDropAction(Qt::DropAction(int(effect)));
+    ShowDropHint(effect, Target.DropTargetName());
 }
 
 template <class Pane>
@@ -57,12 +65,14 @@ void ForwardDragMove(Pane& Target, QDragMoveEvent* Event)
     Target.DragOver(KeyStateOf(*Event), Event->position().toPoint(), effect);
     Event->setDropAction(Qt::DropAction(int(effect)));
     Event->setAccepted(effect != platform::DROPEFFECT_NONE);
+    ShowDropHint(effect, Target.DropTargetName());
 }
 
 template <class Pane>
 void ForwardDrop(Pane& Target, QDropEvent* Event)
 {
     unsigned effect = PossibleEffects(*Event);
+    ClearDropHint();
     Target.Drop(Event->mimeData(), KeyStateOf(*Event), Event->position().toPoint(), effect);
     // Qt turns an effect it did not offer into its default; this program's
     // own drag hears the real one.

@@ -271,6 +271,8 @@ public:
     platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
     platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
     void DragLeave();
+    // The folder a drop here now goes to, as shown: the item under the drag, else the folder shown.
+    QString DropTargetName() const;
     platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // The workers that extract the thumbnails (made on first use).

@@ -4,6 +4,7 @@
 #include "views/list/ZibShellList.h"
 
 #include "platform/dragdrop/DragSource.h"
+#include "platform/paths/BytePath.h"
 #include "shell/DroppedFiles.h"
 #include "shell/ShellScout.h"
 #include "views/common/DragScroll.h"
@@ -161,8 +162,17 @@ platform::HRESULT TZibShellList::DragOver(unsigned KeyState, QPoint Point, unsig
     return platform::S_OK;
 }
 
+QString TZibShellList::DropTargetName() const
+{
+    if (FDropItem)
+        return FDropItem->caption();
+    const QString shown = platform::bytepath::withoutTrailingSlash(Path());
+    return shown.section(u'/', -1);
+}
+
 void TZibShellList::DragLeave()
 {
+    ClearDropHint();
     FDragHover.stop();
     if (FDropItem)
         FDropItem->setDropHighlighted(false);

@@ -137,6 +137,8 @@ public:
     platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
     platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
     void DragLeave();
+    // The folder a drop here now goes to, as shown (empty: none).
+    QString DropTargetName() const;
     platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // ---- Operations

@@ -135,8 +135,14 @@ platform::HRESULT TZibShellTree::DragOver(unsigned KeyState, QPoint Point, unsig
     return platform::S_OK;
 }
 
+QString TZibShellTree::DropTargetName() const
+{
+    return FDropNode ? FDropNode->text() : QString();
+}
+
 void TZibShellTree::DragLeave()
 {
+    ClearDropHint();
     FDragHover.stop();
     if (FDropNode)
         FDropNode->setDropHighlighted(false);

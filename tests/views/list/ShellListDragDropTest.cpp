@@ -1,6 +1,7 @@
 // The list in drag and drop: drops from elsewhere onto its items, its
 // " .. " item and its background; drags of its selection; a read-only
 // list; links on drop. Drag events are sent as the window system sends them.
+#include "platform/core/Application.h"
 #include "platform/clipboard/FileMimeData.h"
 #include "tests/support/DragEvents.h"
 #include "platform/core/MessageBox.h"
@@ -68,6 +69,25 @@ protected:
     QString folder;
     std::vector<Report> reports;
 };
+
+// While a drag hovers over a folder the status bar says what letting go
+// would do there; once it is dropped the line is cleared.
+TEST_F(ListDragDrop, TheStatusBarSaysWhatADropWouldDo)
+{
+    platform::Application* application = platform::Application::instance();
+    ASSERT_NE(application, nullptr);
+    QString hovering;
+    list->setFocus();
+    const Qt::DropAction done = sendDrag(list->viewport(), onItem(QStringLiteral("target")), *outsideFiles(), {},
+                                         Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                                         [&] { hovering = application->hint(); });
+    EXPECT_EQ(done, Qt::MoveAction);
+    EXPECT_EQ(hovering, QStringLiteral("Переместить в «target»"));
+    EXPECT_EQ(application->hint(), QString()) << "cleared by the drop";
+    sendDrag(list->viewport(), onItem(QStringLiteral("target")), *outsideFiles(), Qt::ControlModifier,
+             Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, [&] { hovering = application->hint(); });
+    EXPECT_EQ(hovering, QStringLiteral("Копировать в «target»"));
+}
 
 TEST_F(ListDragDrop, AFolderItemTakesTheDropAndIsHighlightedMeanwhile)
 {
