@@ -15,6 +15,8 @@ set -euo pipefail
 # take its first frame, an order of start-up events the X server never gives.
 # x11-xkb-utils (setxkbmap) switches the test X server to the Russian layout,
 # so the keyboard check can press the menus' letters (Alt+Ф).
+# libglib2.0-bin (gio) and trash-cli are the desktop's other Trash users: a
+# test trashes and restores names between them and zavel-ns, both ways.
 # libqt6svg6 also carries Qt's SVG icon engine and SVG image plugin, which
 # draw the theme's symbolic icons and the toolbar's own pictures.
 # zlib1g-dev inflates compressed SVGs (.svgz) so that the thumbnailer can
@@ -27,6 +29,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-xkb-utils imagemagick xdotool xclip libx11-dev libxtst-dev
   python3-pyatspi at-spi2-core dbus-daemon
+  libglib2.0-bin trash-cli
   cage xwayland qt6-wayland grim
   dpkg-dev lintian appstream desktop-file-utils
 )
