@@ -1,8 +1,11 @@
 // Copies 1 GiB as one file and 10,000 small files, once with the file
 // operations and once with `cp -r` followed by `sync -f` (the engine only
 // reports success once the data is on the device, so cp is timed to the
-// same point), on the same disk, and prints the throughput ratio.
+// same point), on the same disk, and prints the throughput ratio; then the
+// file operations again as the window runs them under a root, every path
+// reached beneath the root's handle.
 #include "platform/fileops/FileOperationRunner.h"
+#include "platform/paths/RootHandle.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -38,9 +41,11 @@ void shell(const std::string& command)
         std::fprintf(stderr, "failed: %s\n", command.c_str());
 }
 
-double engineSeconds(const std::string& source, const std::string& dest)
+double engineSeconds(const std::string& source, const std::string& dest, const std::string& root = {})
 {
     platform::FileOperationRequest request;
+    if (!root.empty())
+        request.rootHandle = platform::RootHandle::open(QByteArray::fromStdString(root));
     request.kind = platform::FileOperationKind::Copy;
     request.sources = {QByteArray::fromStdString(source)};
     request.destination = QByteArray::fromStdString(dest);
@@ -65,14 +70,22 @@ void compare(const char* label, const std::string& work, const std::string& sour
 {
     shell("sync");
     const std::string engineDest = work + "/engine";
+    const std::string beneathDest = work + "/beneath";
     const std::string cpDest = work + "/cp";
     ::mkdir(engineDest.c_str(), 0755);
+    ::mkdir(beneathDest.c_str(), 0755);
     ::mkdir(cpDest.c_str(), 0755);
+    // Each copy is removed before the next one starts: a disk still busy
+    // with the last gigabyte would slow whichever copy came third.
     const double cp = cpSeconds(source, cpDest);
+    shell("rm -rf '" + cpDest + "'/* && sync");
     const double engine = engineSeconds(source, engineDest);
-    std::printf("%-22s cp -r: %7.2f s (%7.1f MB/s)   engine: %7.2f s (%7.1f MB/s)   ratio %.2f\n", label, cp,
-                megabytes / cp, engine, megabytes / engine, cp / engine);
-    shell("rm -rf '" + engineDest + "' '" + cpDest + "'");
+    shell("rm -rf '" + engineDest + "'/* && sync");
+    const double beneath = engineSeconds(source, beneathDest, work);
+    std::printf("%-22s cp -r: %7.2f s (%7.1f MB/s)   engine: %7.2f s (%7.1f MB/s)   ratio %.2f   "
+                "beneath the root: %7.2f s (%7.1f MB/s)\n",
+                label, cp, megabytes / cp, engine, megabytes / engine, cp / engine, beneath, megabytes / beneath);
+    shell("rm -rf '" + engineDest + "' '" + beneathDest + "' '" + cpDest + "'");
 }
 
 } // namespace
