@@ -125,6 +125,8 @@ void TZibShellList::Loaded()
         SetPath(FLoadingPath);
     else
         Populate();
+    // The tree, loaded next, reports the same folder: it is shown already.
+    FShownSinceLoaded = true;
 }
 
 // ---- Properties ------------------------------------------------------------

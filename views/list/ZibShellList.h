@@ -396,6 +396,7 @@ private:
     QTimer* FRefreshTimer;
     QElapsedTimer FLastRefreshRequest;
     bool FAwaitingOwnChanges = false;
+    bool FShownSinceLoaded = false; // the folder read by Loaded, until the link names one
     QStringList FSelectWhenShown; // captions of made objects not shown yet
     TZibShellChangeNotifier* FNotifier;
     QPointer<QMenu> FBackgroundPopupMenu;

@@ -21,7 +21,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
+#include <utility>
 #include <exception>
 #include <vector>
 
@@ -184,18 +186,24 @@ void TZibShellList::RefreshItems()
         // order the folder happened to list them (four pasted photos came
         // in reverse).
         if (count() - known > 1) {
-            QHash<const ListItem*, int> position;
-            for (int i = 0; i < count(); ++i)
-                position.insert(item(i), i);
-            sortItems([&](const ListItem& a, const ListItem& b) {
-                const int pa = position.value(&a);
-                const int pb = position.value(&b);
-                if (pa < known || pb < known)
-                    return pa - pb;
-                if (const int byName = platform::names::naturalCompare(a.caption(), b.caption()))
-                    return byName;
-                return pa - pb;
-            });
+            // Each new name is decoded and keyed once (a burst brings
+            // thousands), then the items take their places by rank.
+            std::vector<std::pair<QByteArray, const ListItem*>> keyed;
+            keyed.reserve(static_cast<std::size_t>(count() - known));
+            for (int i = known; i < count(); ++i) {
+                QByteArray key;
+                platform::names::appendNaturalKey(key, item(i)->caption());
+                keyed.emplace_back(std::move(key), item(i));
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            QHash<const ListItem*, int> rank;
+            rank.reserve(count());
+            for (int i = 0; i < known; ++i)
+                rank.insert(item(i), i);
+            for (std::size_t i = 0; i < keyed.size(); ++i)
+                rank.insert(keyed[i].second, known + static_cast<int>(i));
+            sortItems([&](const ListItem& a, const ListItem& b) { return rank.value(&a) - rank.value(&b); });
         }
 
         const QString folderPath = Path();
@@ -310,6 +318,14 @@ bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
 
 void TZibShellList::LinkSetFolder(PCItemIDList Folder)
 {
+    // At start-up the tree reports the folder the list has just read (the
+    // root): read once, not twice (a root of 100,000 entries costs a fifth
+    // of a second each time).
+    if (std::exchange(FShownSinceLoaded, false)) {
+        const IdListPtr shown = GetFolderIDList();
+        if (shown && platform::idlist::sameBytes(shown.get(), Folder))
+            return;
+    }
     // The link is not told: the folder came from it. A folder outside the
     // root folder is not shown: the list shows the root.
     try {
