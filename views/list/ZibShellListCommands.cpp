@@ -468,7 +468,7 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
             InvokeVerb(QStringLiteral("default"));
         return true;
     case Qt::Key_Delete:
-        if (!isReadOnly() && !RefuseCommand(QStringLiteral("delete")))
+        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only list says it only shows
             InvokeVerb(QStringLiteral("delete"));
         return true;
     case Qt::Key_A:
@@ -483,14 +483,14 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
             InvokeVerb(QStringLiteral("copy"));
         return true;
     case Qt::Key_V:
-        if (!ctrl || isReadOnly())
-            return ctrl; // a read-only list ignores it
+        if (!ctrl)
+            return false;
         if (!TellRefusal(QStringLiteral("paste"), FolderPasteRefusal()))
             InvokeFolderVerb(QStringLiteral("paste"));
         return true;
     case Qt::Key_X:
-        if (!ctrl || isReadOnly())
-            return ctrl;
+        if (!ctrl)
+            return false;
         if (!RefuseCommand(QStringLiteral("cut")))
             InvokeVerb(QStringLiteral("cut"));
         return true;

@@ -260,7 +260,7 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         }
         break;
     case Qt::Key_Delete:
-        if (!isReadOnly() && !RefuseCommand(QStringLiteral("delete")))
+        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only tree says it only shows
             InvokeVerb(QStringLiteral("delete"));
         break;
     case Qt::Key_A:
@@ -279,7 +279,7 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         break;
     case Qt::Key_V:
         if (ctrl) {
-            if (!isReadOnly() && !RefuseCommand(QStringLiteral("paste")) && InvokeVerb(QStringLiteral("paste"))) {
+            if (!RefuseCommand(QStringLiteral("paste")) && InvokeVerb(QStringLiteral("paste"))) {
                 // The keyboard's own report, once the paste has done something.
                 TZibShellOperations done = 0;
                 QStringList files;
@@ -291,7 +291,7 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         break;
     case Qt::Key_X:
         if (ctrl) {
-            if (!isReadOnly() && !RefuseCommand(QStringLiteral("cut")))
+            if (!RefuseCommand(QStringLiteral("cut")))
                 InvokeVerb(QStringLiteral("cut"));
             cleared = true;
         }

@@ -543,6 +543,13 @@ TEST_F(ListCommands, AReadOnlyListRefusesChangesButCopiesAndShowsProperties)
     list->SetPath(path(QStringLiteral("vol/other/")));
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(exists(QStringLiteral("vol/other/a.txt")));
+    // Each refused command says why.
+    const QString viewOnly = QStringLiteral("здесь файлы можно только просматривать");
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Нельзя удалить «a.txt»: %1.").arg(viewOnly),
+                                     QStringLiteral("Нельзя вырезать «a.txt»: %1.").arg(viewOnly),
+                                     QStringLiteral("Нельзя переименовать «a.txt»: %1.").arg(viewOnly),
+                                     QStringLiteral("Нельзя вставить сюда: %1.").arg(viewOnly)}));
+    messages.clear();
     list->SetPath(folder);
     select({QStringLiteral("a.txt")});
     key(Qt::Key_Return, Qt::AltModifier);
