@@ -99,12 +99,12 @@ QString ObjectRefusal(TShellScout& Engine, const QString& Verb, const QString& W
     const CommandWords* words = WordsOf(Verb);
     if (!words || !words->attribute)
         return {};
-    const unsigned attributes = Engine.GetAttributes(words->attribute | platform::SFGAO_FILESYSTEM);
-    if (attributes & words->attribute)
+    if (Engine.GetAttributes(words->attribute) & words->attribute)
         return {};
-    if (attributes & platform::SFGAO_FILESYSTEM)
+    // An object of a folder with a path lacks it only when the account may
+    // not write there; a place of Computer or an object of the Trash never has it.
+    if (!Engine.Folder().isEmpty())
         return CannotApply(Verb, What, ReadOnlyFolderReason());
-    // A place, the Trash, Computer: such objects never allow it.
     return QStringLiteral("%1 нельзя %2.").arg(Capitalized(What), QString::fromUtf8(words->perfective));
 }
 

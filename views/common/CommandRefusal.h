@@ -40,9 +40,9 @@ QString ViewOnlyPaneReason();    // the pane is read-only
 
 // Whether the engine's current object allows Verb ("cut", "delete",
 // "rename") by its attributes (SFGAO_CANMOVE, SFGAO_CANDELETE,
-// SFGAO_CANRENAME); the refusal for What when it does not. An object of
-// the file system lacks them when its folder is read-only for the account;
-// any other object (a place, the Trash) never has them.
+// SFGAO_CANRENAME); the refusal for What when it does not. An object of a
+// folder with a path lacks them when that folder is read-only for the
+// account; a place of Computer or an object of the Trash never has them.
 QString ObjectRefusal(TShellScout& Engine, const QString& Verb, const QString& What);
 
 // The attributes a place for new objects is judged by: ask the engine

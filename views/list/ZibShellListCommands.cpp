@@ -229,6 +229,8 @@ QString TZibShellList::PasteRefusal(bool IntoSelected)
     }
     QString name;
     const unsigned attributes = ShownFolderAttributes(name);
+    if (Path().isEmpty())
+        return panes::PasteTargetRefusal(0, name); // Computer, the Trash: no folder of files
     return attributes ? panes::PasteTargetRefusal(attributes, name) : QString();
 }
 
