@@ -16,6 +16,8 @@
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -144,6 +146,12 @@ TMainForm::~TMainForm()
         ZibShellLink->OnChange = nullptr;
     if (m_rootGuard)
         disconnect(m_rootGuard, nullptr, this, nullptr);
+    // The focus and the clipboard move on as the panes go.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    if (ShellList)
+        ShellList->OnPopulated = nullptr;
+    m_commandStates = nullptr;
     if (auto* app = platform::Application::instance())
         app->setHintHandler({});
 }
@@ -413,6 +421,7 @@ void TMainForm::ShowRootLost(bool lost)
     ShellList->setVisible(!lost);
     m_treeRootLost->setVisible(lost);
     m_listRootLost->setVisible(lost);
+    ScheduleCommandStates();
     if (lost) {
         setStatusText(QStringLiteral("Папка недоступна."));
         return;

@@ -12,6 +12,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QTimer;
 class QToolButton;
 class RootGuard;
 class TZibShellLink;
@@ -131,6 +132,16 @@ private:
     // the first folders they read are those it allows.
     void LoadPanes();
     void ConnectFileCommands();
+    // The file commands' buttons and popup-menu items are enabled only
+    // where their command can apply to the focused pane's selection (all
+    // of them while the root is lost: a click says why). Looked at once
+    // the events of the moment have passed: a selection, the focus, the
+    // folder or the clipboard changed.
+    void ScheduleCommandStates();
+    void UpdateCommandStates();
+    // A press on a file command's button brings a pending look at the
+    // states forward: the click acts on the selection of this moment.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // Runs Command in the list when it has the focus, then in the tree when
     // it has; nothing when neither has.
     void CommandToFocusedPane(const QString& Command);
@@ -162,5 +173,6 @@ private:
     QLabel* m_treeRootLost = nullptr;
     QLabel* m_listRootLost = nullptr;
     QLabel* StatusBarText = nullptr;
+    QTimer* m_commandStates = nullptr; // single shot: UpdateCommandStates
     QPlainTextEdit* Memo1 = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "shell/ShellGlobals.h"
 #include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/Unprivileged.h"
 #include "views/list/ZibShellList.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/ZibShellTree.h"
@@ -20,15 +21,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +136,51 @@ protected:
         QWidget* view = pane->activeView()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(view, &event);
+    }
+
+    // One file command as the visitor reaches it: its button, its item in
+    // the popup menu, the window's handler and the pane's key.
+    struct FileCommand {
+        const char* verb;
+        QToolButton* TMainForm::*button;
+        QAction* TMainForm::*item;
+        void (TMainForm::*handler)();
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    static const FileCommand& command(const char* verb)
+    {
+        static const FileCommand commands[] = {
+            {"cut", &TMainForm::CutButton, &TMainForm::MenuItem1, &TMainForm::CutButtonClick, Qt::Key_X, Qt::ControlModifier},
+            {"copy", &TMainForm::CopyButton, &TMainForm::MenuItem2, &TMainForm::CopyButtonClick, Qt::Key_C, Qt::ControlModifier},
+            {"paste", &TMainForm::PasteButton, &TMainForm::N3, &TMainForm::PasteButtonClick, Qt::Key_V, Qt::ControlModifier},
+            {"delete", &TMainForm::DeleteButton, &TMainForm::N5, &TMainForm::DeleteButtonClick, Qt::Key_Delete, Qt::NoModifier},
+            {"rename", &TMainForm::RenameButton, &TMainForm::N9, &TMainForm::RenameButtonClick, Qt::Key_F2, Qt::NoModifier},
+        };
+        for (const FileCommand& c : commands) {
+            if (qstrcmp(c.verb, verb) == 0)
+                return c;
+        }
+        std::abort();
+    }
+    // Whether the command's button and menu item are enabled as the popup
+    // menu opens; false with a note when they disagree.
+    bool offered(const FileCommand& c)
+    {
+        emit form->PopupMenu->aboutToShow();
+        const bool button = (form.get()->*c.button)->isEnabled();
+        EXPECT_EQ(button, (form.get()->*c.item)->isEnabled()) << c.verb;
+        return button;
+    }
+    // The messages the key and the window's handler show: each the same.
+    void expectRefused(const FileCommand& c, const QString& message)
+    {
+        messages.clear();
+        key(c.key, c.modifiers);
+        EXPECT_EQ(messages, QStringList{message}) << c.verb << " from its key";
+        messages.clear();
+        (form.get()->*c.handler)();
+        EXPECT_EQ(messages, QStringList{message}) << c.verb << " from the toolbar";
     }
 
     QString RootGuardMessage() const { return form->RootWatch()->pin().unavailableMessage(); }
@@ -362,6 +412,164 @@ TEST_F(WindowCommands, WhileTheRootIsAwayThePanesSaySoAndCommandsWait)
     click(form->NewFolderButton);
     EXPECT_TRUE(waitUntil([&] { return exists(QStringLiteral("vol/Games/Новая папка")); }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// A command that cannot apply to what is selected says why, from its key
+// as from the toolbar, and its button and menu item are disabled; where it
+// applies, they are enabled.
+TEST_F(WindowCommands, ACommandThatCannotApplySaysWhyAndIsDisabled)
+{
+    const QByteArray copied = world.bytes(QStringLiteral("vol/Games/b.txt"));
+    const QString top = form->ShellTree->firstNode()->text();
+    const struct {
+        const char* name;
+        bool inTree;
+        const char* selection; // the list's item, or the tree's folder below the root; null: none, or the root
+        bool clipboardFiles;
+        const char* verb;
+        QString refusal; // empty: the command applies
+    } cases[] = {
+        {"list, nothing selected", false, nullptr, true, "delete", QStringLiteral("Нечего удалять: ничего не выбрано.")},
+        {"list, nothing selected", false, nullptr, true, "rename",
+         QStringLiteral("Нечего переименовывать: ничего не выбрано.")},
+        {"list, nothing selected", false, nullptr, true, "cut", QStringLiteral("Нечего вырезать: ничего не выбрано.")},
+        {"list, nothing selected", false, nullptr, true, "copy", QStringLiteral("Нечего копировать: ничего не выбрано.")},
+        {"list, nothing selected", false, nullptr, true, "paste", {}},
+        {"list, empty clipboard", false, "maps", false, "paste",
+         QStringLiteral("Нечего вставлять: в буфере обмена нет файлов или папок.")},
+        {"list, a file", false, "a.txt", true, "delete", {}},
+        {"list, a file", false, "a.txt", true, "rename", {}},
+        {"list, a file", false, "a.txt", true, "cut", {}},
+        {"list, a file", false, "a.txt", true, "copy", {}},
+        {"list, a file", false, "a.txt", true, "paste", {}},
+        {"tree, the root", true, nullptr, true, "delete", QStringLiteral("Нельзя удалить «%1»: это верхняя папка дерева.").arg(top)},
+        {"tree, the root", true, nullptr, true, "rename",
+         QStringLiteral("Нельзя переименовать «%1»: это верхняя папка дерева.").arg(top)},
+        {"tree, the root", true, nullptr, true, "cut", QStringLiteral("Нельзя вырезать «%1»: это верхняя папка дерева.").arg(top)},
+        {"tree, the root", true, nullptr, true, "copy", {}},
+        {"tree, the root", true, nullptr, true, "paste", {}},
+        {"tree, empty clipboard", true, nullptr, false, "paste",
+         QStringLiteral("Нечего вставлять: в буфере обмена нет файлов или папок.")},
+        {"tree, a folder", true, "maps", true, "delete", {}},
+        {"tree, a folder", true, "maps", true, "rename", {}},
+        {"tree, a folder", true, "maps", true, "cut", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.verb);
+        if (c.clipboardFiles)
+            platform::fileclipboard::put({copied}, false);
+        else
+            platform::fileclipboard::clear();
+        if (c.inTree) {
+            selectInTree(c.selection ? dir(QStringLiteral("vol/Games/") + QString::fromUtf8(c.selection)) : root);
+            ASSERT_TRUE(focusTree());
+        } else {
+            ASSERT_TRUE(focusList());
+            form->ShellList->clearSelection();
+            if (c.selection)
+                selectInList(QString::fromUtf8(c.selection));
+        }
+        const FileCommand& fileCommand = command(c.verb);
+        EXPECT_EQ(offered(fileCommand), c.refusal.isEmpty());
+        if (!c.refusal.isEmpty())
+            expectRefused(fileCommand, c.refusal);
+    }
+    // Nothing was changed on the way.
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/a.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/maps")));
+    EXPECT_EQ(AddBackslash(form->ShellTree->GetNodePath(form->ShellTree->firstNode())), root);
+}
+
+// The buttons follow the selection and the focus by themselves; a disabled
+// one still tells what it is for.
+TEST_F(WindowCommands, TheButtonsFollowTheSelectionAndKeepTheirTooltips)
+{
+    ASSERT_TRUE(focusList());
+    form->ShellList->clearSelection();
+    EXPECT_TRUE(waitUntil([&] { return !form->DeleteButton->isEnabled(); }));
+    selectInList(QStringLiteral("a.txt"));
+    EXPECT_TRUE(waitUntil([&] { return form->DeleteButton->isEnabled() && form->CopyButton->isEnabled(); }));
+    // The tree's top-level node is selected there: no delete, but copy.
+    ASSERT_TRUE(focusTree());
+    EXPECT_TRUE(waitUntil([&] { return !form->DeleteButton->isEnabled() && form->CopyButton->isEnabled(); }));
+    EXPECT_TRUE(form->NewFolderButton->isEnabled());
+
+    QToolButton* button = form->DeleteButton;
+    ASSERT_FALSE(button->isEnabled());
+    const QPoint centre = button->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+    QCoreApplication::sendEvent(button, &help);
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Удалить"));
+    QToolTip::hideText();
+
+    // A disabled button does not stop the key: the list's Ctrl+C copies.
+    ASSERT_TRUE(focusList());
+    form->CopyButton->setEnabled(false);
+    selectInList(QStringLiteral("a.txt"));
+    messages.clear();
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(platform::fileclipboard::contents().localPaths, QList<QByteArray>{world.bytes(QStringLiteral("vol/Games/a.txt"))});
+}
+
+// The account may not write the folder: delete, rename and cut of its
+// objects, a paste and a new folder in it are refused with that reason
+// and disabled; copying from it goes on. Root writes everywhere, so the
+// case runs as an ordinary user.
+TEST_F(WindowCommands, InAFolderTheAccountCannotWriteTheCommandsSayWhy)
+{
+    if (runningAsRoot()) {
+        EXPECT_EQ(runSelfUnprivileged(QStringLiteral("WindowCommands.InAFolderTheAccountCannotWriteTheCommandsSayWhy")), 0);
+        return;
+    }
+    world.tree.file(QStringLiteral("vol/Games/locked/f.txt"), "f");
+    world.tree.folder(QStringLiteral("vol/Games/locked/sub"));
+    const QByteArray locked = world.bytes(QStringLiteral("vol/Games/locked"));
+    ASSERT_EQ(::chmod(locked.constData(), 0555), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
+    const QString protectedReason = QStringLiteral("папка защищена от изменений");
+    platform::fileclipboard::put({world.bytes(QStringLiteral("vol/Games/a.txt"))}, false);
+
+    ASSERT_TRUE(focusTree());
+    key(Qt::Key_F5); // the tree reads the new folders
+    form->ShellList->SetPath(dir(QStringLiteral("vol/Games/locked")));
+    ASSERT_TRUE(waitUntil([&] { return listItem(QStringLiteral("f.txt")) && listItem(QStringLiteral("sub")); }));
+    ASSERT_TRUE(focusList());
+    selectInList(QStringLiteral("f.txt"));
+    for (const char* verb : {"delete", "rename", "cut"}) {
+        SCOPED_TRACE(verb);
+        static const QHash<QByteArray, QString> words{
+            {"delete", QStringLiteral("удалить")}, {"rename", QStringLiteral("переименовать")}, {"cut", QStringLiteral("вырезать")}};
+        EXPECT_FALSE(offered(command(verb)));
+        expectRefused(command(verb), QStringLiteral("Нельзя %1 «f.txt»: %2.").arg(words.value(verb), protectedReason));
+    }
+    EXPECT_TRUE(offered(command("copy")));
+    // A file selected: the paste goes into the folder shown.
+    EXPECT_FALSE(offered(command("paste")));
+    expectRefused(command("paste"), QStringLiteral("Нельзя вставить в «locked»: %1.").arg(protectedReason));
+    EXPECT_FALSE(form->NewFolderButton->isEnabled());
+    messages.clear();
+    form->NewFolderButtonClick();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Нельзя создать папку в «locked»: %1.").arg(protectedReason)});
+
+    // More than one object: the message counts them.
+    listItem(QStringLiteral("sub"))->setSelected(true);
+    expectRefused(command("delete"), QStringLiteral("Нельзя удалить выбранные объекты (2): %1.").arg(protectedReason));
+
+    // The tree's folder in it.
+    selectInTree(dir(QStringLiteral("vol/Games/locked/sub")));
+    ASSERT_TRUE(focusTree());
+    EXPECT_FALSE(offered(command("delete")));
+    expectRefused(command("delete"), QStringLiteral("Нельзя удалить «sub»: %1.").arg(protectedReason));
+    selectInTree(dir(QStringLiteral("vol/Games/locked")));
+    EXPECT_TRUE(offered(command("delete"))); // its own folder may be changed
+    EXPECT_FALSE(offered(command("paste")));
+    expectRefused(command("paste"), QStringLiteral("Нельзя вставить в «locked»: %1.").arg(protectedReason));
+
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/locked/f.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/Games/locked/sub")));
+    EXPECT_FALSE(exists(QStringLiteral("vol/Games/locked/a.txt")));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "views/common/ShellPane.h"
 
+#include "platform/core/MessageBox.h"
 #include "platform/core/ViewMessage.h"
 #include "platform/dragdrop/DropTarget.h"
 #include "shell/DroppedFiles.h"
 #include "shell/ShellScout.h"
+#include "views/common/CommandRefusal.h"
 #include "views/common/PaneDragDrop.h"
 #include "views/link/ShellViewMessages.h"
 
@@ -28,6 +30,14 @@ void TZibShellPane::SetFilter(const QString& Value)
 {
     PaneEngine().SetFilter(Value);
     LinkRefresh();
+}
+
+bool TZibShellPane::TellRefusal(const QString& Verb, const QString& Refusal)
+{
+    if (Refusal.isEmpty())
+        return false;
+    platform::MessageBox::error(&FPane, panes::CommandTitle(Verb), Refusal);
+    return true;
 }
 
 void TZibShellPane::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)

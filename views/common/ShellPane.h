@@ -44,6 +44,20 @@ public:
     // entries); a pane adds what its own items need.
     virtual void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
 
+    // Why the file command Verb ("cut", "copy", "paste", "delete",
+    // "rename") cannot apply to the pane's selection now, as the sentence
+    // the visitor reads (views/common/CommandRefusal.h); empty when it can.
+    // The window disables its buttons by it; the commands show it.
+    virtual QString CommandRefusal(const QString& Verb) = 0;
+    // Shows Refusal, when there is one, in a message box over the pane and
+    // returns true: the command is not run. False for an empty Refusal.
+    bool TellRefusal(const QString& Verb, const QString& Refusal);
+    bool RefuseCommand(const QString& Verb) { return TellRefusal(Verb, CommandRefusal(Verb)); }
+    // A command of the pane runs (refreshes wait until it has returned;
+    // the window leaves its buttons as they are, and no refusal is looked
+    // for: that would move the engine's object under the running verb).
+    bool CommandRunning() const { return FCommandLoopLevel >= 0; }
+
 protected:
     explicit TZibShellPane(QWidget& Pane) : FPane(Pane) { }
     virtual ~TZibShellPane() = default;
@@ -92,8 +106,6 @@ protected:
         TShellScout& FEngine;
         std::function<void(const QString&, bool&)> FSaved;
     };
-    // A command of the pane runs (refreshes wait until it has returned).
-    bool CommandRunning() const { return FCommandLoopLevel >= 0; }
 
     // Tells OnOperation of an operation (when Files holds entries).
     void ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);

@@ -248,6 +248,14 @@ public:
     // Makes the folder Name in the folder shown, then (EditAfter) opens its
     // caption editor; false when it could not be made.
     bool CreateNewFolder(const QString& Name, bool EditAfter);
+    // Why a file command cannot apply to the selection (TZibShellPane);
+    // "paste" goes where InvokeVerb puts it: the one folder selected, else
+    // the folder shown.
+    QString CommandRefusal(const QString& Verb) override;
+    // Why Ctrl+V cannot paste into the folder shown; empty when it can.
+    QString FolderPasteRefusal();
+    // Why no new folder can be made in the folder shown; empty when one can.
+    QString NewFolderRefusal();
     // The names of the selected objects, in index order (cached until the
     // selection or a caption changes).
     const QStringList& GetSelectedNames();
@@ -341,6 +349,10 @@ private:
     // outside RootFolder is not: the list shows the root instead (and tells
     // the link) unless it stood there already, and the answer is false.
     bool BindInsideRoot(const std::function<void()>& Bind);
+    // The attributes (panes::TargetAttributesMask) of the folder shown, as
+    // an object of its parent, and its name; 0 when it cannot be looked at.
+    unsigned ShownFolderAttributes(QString& Name);
+    QString PasteRefusal(bool IntoSelected);
     // Sorts by the names' keys where the folder has them; false when it has none.
     bool SortByNameKeys(const platform::ShellFolder& Folder);
     void ClearAfterFailedBinding();

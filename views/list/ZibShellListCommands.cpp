@@ -4,6 +4,7 @@
 #include "views/list/ZibShellList.h"
 
 #include "platform/core/MessageBox.h"
+#include "platform/fileops/FileOperationEngine.h"
 #include "platform/core/PopupMenu.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/fileops/FileNames.h"
@@ -14,12 +15,15 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellChangeNotify.h"
 #include "shell/ShellScout.h"
+#include "views/common/CommandRefusal.h"
 #include "views/common/ControlScopes.h"
 #include "views/common/PasteReport.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,6 +164,101 @@ bool TZibShellList::InvokeFolderVerb(const QString& Verb)
     return ok;
 }
 
+// ---- Why a command cannot apply ------------------------------------------------------
+
+QString TZibShellList::CommandRefusal(const QString& Verb)
+{
+    if (!panes::IsFileCommand(Verb) || CommandRunning())
+        return {};
+    if (IsVerb(Verb, "paste"))
+        return PasteRefusal(true);
+    // The objects selected; the item that goes up a level is none.
+    ListItem* first = nullptr;
+    const TZibShellListItem* firstRecord = nullptr;
+    int objects = 0;
+    for (ListItem* item : selectedItems()) {
+        const TZibShellListItem* record = TZibShellListItem::Of(*item);
+        if (!record || record->IsParentItem)
+            continue;
+        if (!first) {
+            first = item;
+            firstRecord = record;
+        }
+        ++objects;
+    }
+    if (!first)
+        return panes::NothingSelected(Verb);
+    const QString what = panes::SelectionName(first->caption(), objects);
+    if (isReadOnly() && !IsVerb(Verb, "copy"))
+        return panes::CannotApply(Verb, what, panes::ViewOnlyPaneReason());
+    // The objects of one folder share its permissions: the first speaks for all.
+    try {
+        FBrowser->SetObjectIDList(firstRecord->RelativeIDList.get());
+    } catch (const EShellScoutError&) {
+        return {}; // gone meanwhile: the verb itself finds out
+    }
+    return panes::ObjectRefusal(*FBrowser, Verb, what);
+}
+
+QString TZibShellList::FolderPasteRefusal()
+{
+    return PasteRefusal(false);
+}
+
+QString TZibShellList::PasteRefusal(bool IntoSelected)
+{
+    if (CommandRunning())
+        return {};
+    if (isReadOnly())
+        return panes::CannotApply(QStringLiteral("paste"), QStringLiteral("сюда"), panes::ViewOnlyPaneReason());
+    if (QString nothing = panes::NothingToPaste(); !nothing.isEmpty())
+        return nothing;
+    if (IntoSelected && selectedCount() == 1) {
+        ListItem* first = selected();
+        const TZibShellListItem* record = first ? TZibShellListItem::Of(*first) : nullptr;
+        if (record && !record->IsParentItem) {
+            try {
+                FBrowser->SetObjectIDList(record->RelativeIDList.get());
+                if (FBrowser->IsFolder())
+                    return panes::PasteTargetRefusal(FBrowser->GetAttributes(panes::TargetAttributesMask()),
+                                                     first->caption());
+            } catch (const EShellScoutError&) {
+                return {};
+            }
+        }
+    }
+    QString name;
+    const unsigned attributes = ShownFolderAttributes(name);
+    if (Path().isEmpty())
+        return panes::PasteTargetRefusal(0, name); // Computer, the Trash: no folder of files
+    return attributes ? panes::PasteTargetRefusal(attributes, name) : QString();
+}
+
+QString TZibShellList::NewFolderRefusal()
+{
+    QString name;
+    const unsigned attributes = ShownFolderAttributes(name);
+    if (Path().isEmpty())
+        return panes::NewFolderRefusal(0, name); // Computer, the Trash: no folder of files
+    return attributes ? panes::NewFolderRefusal(attributes, name) : QString();
+}
+
+unsigned TZibShellList::ShownFolderAttributes(QString& Name)
+{
+    TShellScout folder(this);
+    folder.Loaded();
+    const IdListPtr folderList = GetFolderIDList();
+    try {
+        folder.SetFolderIDList(folderList.get());
+        if (!folder.GoUp())
+            return 0;
+        Name = folder.GetDisplayName();
+        return folder.GetAttributes(panes::TargetAttributesMask());
+    } catch (const EShellScoutError&) {
+        return 0;
+    }
+}
+
 void TZibShellList::MarkSelectedCut()
 {
     for (ListItem* item : selectedItems())
@@ -196,6 +295,14 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
     // put in its place meanwhile leads.
     const platform::UniqueFd place(ShellSpace() ? ShellSpace()->openFolder(QFile::encodeName(folder), O_PATH) : -1);
     const bool ok = place && ::mkdirat(place.get(), bytes.constData(), 0777) == 0;
+    // A folder of that name already there is the one edited below; any
+    // other failure is told, or the command would seem to do nothing.
+    if (const int error = errno; !ok && error != EEXIST) {
+        platform::MessageBox::error(this, QStringLiteral("Новая папка"),
+                                    QStringLiteral("Не удалось создать папку «%1»: %2.")
+                                        .arg(platform::filenames::withControlPictures(name), platform::describeError(error)));
+        return false;
+    }
     SHChangeNotifyRawPaths(platform::SHCNE_MKDIR, target);
     if (const auto undo = TShellScout::VerbEnvironmentFor(this).undo; ok && undo)
         undo->recordNewFolder(target); // Ctrl+Z removes it while it is empty
@@ -371,7 +478,7 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
             InvokeVerb(QStringLiteral("default"));
         return true;
     case Qt::Key_Delete:
-        if (!isReadOnly())
+        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only list says it only shows
             InvokeVerb(QStringLiteral("delete"));
         return true;
     case Qt::Key_A:
@@ -382,17 +489,20 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
     case Qt::Key_C:
         if (!ctrl)
             return false;
-        InvokeVerb(QStringLiteral("copy"));
+        if (!RefuseCommand(QStringLiteral("copy")))
+            InvokeVerb(QStringLiteral("copy"));
         return true;
     case Qt::Key_V:
-        if (!ctrl || isReadOnly())
-            return ctrl; // a read-only list ignores it
-        InvokeFolderVerb(QStringLiteral("paste"));
+        if (!ctrl)
+            return false;
+        if (!TellRefusal(QStringLiteral("paste"), FolderPasteRefusal()))
+            InvokeFolderVerb(QStringLiteral("paste"));
         return true;
     case Qt::Key_X:
-        if (!ctrl || isReadOnly())
-            return ctrl;
-        InvokeVerb(QStringLiteral("cut"));
+        if (!ctrl)
+            return false;
+        if (!RefuseCommand(QStringLiteral("cut")))
+            InvokeVerb(QStringLiteral("cut"));
         return true;
     case Qt::Key_Z:
         if (!ctrl)
@@ -401,7 +511,7 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
             FBrowser->UndoLastOperation();
         return true;
     case Qt::Key_F2:
-        if (selected())
+        if (!RefuseCommand(QStringLiteral("rename")))
             InvokeVerb(QStringLiteral("rename"));
         return true;
     case Qt::Key_F5:

@@ -120,6 +120,10 @@ public:
     // "delete", "rename", "properties") and reports what it did; false
     // when no node is selected or the verb failed or was refused.
     bool InvokeVerb(const QString& Verb);
+    // Why a file command cannot apply to the selected node (TZibShellPane):
+    // none selected, the top-level node for "delete", "cut" and "rename",
+    // a folder the account may not change.
+    QString CommandRefusal(const QString& Verb) override;
     // The engine's commands of the selected node merged with PopupMenu at
     // Point (screen); Verb receives the command that ran, empty for none.
     void ShowContextMenu(QPoint Point, QString& Verb);

@@ -6,6 +6,7 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/core/WaitCursor.h"
+#include "views/common/CommandRefusal.h"
 #include "views/common/ZibSelectionStateImageList.h"
 #include "shell/ShellScout.h"
 #include "views/common/PasteReport.h"
@@ -99,6 +100,32 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
             cut->setCut(true);
     }
     return true;
+}
+
+QString TZibShellTree::CommandRefusal(const QString& Verb)
+{
+    if (!panes::IsFileCommand(Verb) || CommandRunning())
+        return {};
+    const bool paste = IsVerb(Verb, "paste");
+    TreeNode* node = selected();
+    if (!node)
+        return panes::NothingSelected(Verb);
+    if (!ItemOf(node))
+        return {}; // a node of the program's own: the verb decides, as before
+    const QString what = panes::SelectionName(node->text(), 1);
+    if (!node->parent() && WritesBesideObject(Verb))
+        return panes::CannotApply(Verb, what, panes::TopFolderReason());
+    if (isReadOnly() && (ChangesFiles(Verb) || IsVerb(Verb, "rename")))
+        return panes::CannotApply(Verb, paste ? QStringLiteral("в %1").arg(what) : what, panes::ViewOnlyPaneReason());
+    if (paste) {
+        if (QString nothing = panes::NothingToPaste(); !nothing.isEmpty())
+            return nothing;
+    }
+    if (!SelectObject(*node))
+        return {}; // gone meanwhile: the verb itself finds out
+    if (paste)
+        return panes::PasteTargetRefusal(FBrowser->GetAttributes(panes::TargetAttributesMask()), node->text());
+    return panes::ObjectRefusal(*FBrowser, Verb, what);
 }
 
 void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
@@ -233,7 +260,7 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         }
         break;
     case Qt::Key_Delete:
-        if (!isReadOnly())
+        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only tree says it only shows
             InvokeVerb(QStringLiteral("delete"));
         break;
     case Qt::Key_A:
@@ -245,13 +272,14 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         break;
     case Qt::Key_C:
         if (ctrl) {
-            InvokeVerb(QStringLiteral("copy"));
+            if (!RefuseCommand(QStringLiteral("copy")))
+                InvokeVerb(QStringLiteral("copy"));
             cleared = true;
         }
         break;
     case Qt::Key_V:
         if (ctrl) {
-            if (!isReadOnly() && InvokeVerb(QStringLiteral("paste"))) {
+            if (!RefuseCommand(QStringLiteral("paste")) && InvokeVerb(QStringLiteral("paste"))) {
                 // The keyboard's own report, once the paste has done something.
                 TZibShellOperations done = 0;
                 QStringList files;
@@ -263,7 +291,7 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         break;
     case Qt::Key_X:
         if (ctrl) {
-            if (!isReadOnly())
+            if (!RefuseCommand(QStringLiteral("cut")))
                 InvokeVerb(QStringLiteral("cut"));
             cleared = true;
         }
@@ -276,7 +304,7 @@ bool TZibShellTree::KeyDown(QKeyEvent& Event)
         }
         break;
     case Qt::Key_F2:
-        if (node)
+        if (!RefuseCommand(QStringLiteral("rename")))
             InvokeVerb(QStringLiteral("rename"));
         break;
     case Qt::Key_F5:

@@ -578,6 +578,13 @@ TEST_F(ListCommands, AReadOnlyListRefusesChangesButCopiesAndShowsProperties)
     list->SetPath(path(QStringLiteral("vol/other/")));
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(exists(QStringLiteral("vol/other/a.txt")));
+    // Each refused command says why.
+    const QString viewOnly = QStringLiteral("здесь файлы можно только просматривать");
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Нельзя удалить «a.txt»: %1.").arg(viewOnly),
+                                     QStringLiteral("Нельзя вырезать «a.txt»: %1.").arg(viewOnly),
+                                     QStringLiteral("Нельзя переименовать «a.txt»: %1.").arg(viewOnly),
+                                     QStringLiteral("Нельзя вставить сюда: %1.").arg(viewOnly)}));
+    messages.clear();
     list->SetPath(folder);
     select({QStringLiteral("a.txt")});
     key(Qt::Key_Return, Qt::AltModifier);
@@ -585,6 +592,32 @@ TEST_F(ListCommands, AReadOnlyListRefusesChangesButCopiesAndShowsProperties)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(exists(QStringLiteral("vol/work/a.txt")));
+}
+
+// Computer's places are no files of a folder: they are never deleted,
+// renamed or cut, and nothing is pasted into Computer. Each key says so.
+TEST_F(ListCommands, ThePlacesOfComputerSayWhyTheyAreNotChanged)
+{
+    list->SetSpecialFolder(SF_DRIVES);
+    ASSERT_TRUE(waitUntil([&] { return list->count() > 0; }));
+    platform::ListItem* place = list->item(0);
+    const QString name = place->caption();
+    select({name});
+    platform::fileclipboard::put({QFile::encodeName(path(QStringLiteral("vol/work/a.txt")))}, false);
+    key(Qt::Key_Delete);
+    key(Qt::Key_F2);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("«%1» нельзя удалить.").arg(name),
+                                     QStringLiteral("«%1» нельзя переименовать.").arg(name),
+                                     QStringLiteral("«%1» нельзя вырезать.").arg(name)}));
+    messages.clear();
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Нельзя вставить в «")));
+    EXPECT_TRUE(messages.first().endsWith(QStringLiteral("»: это не папка с файлами."))) << messages.first().toStdString();
+    EXPECT_TRUE(list->CommandRefusal(QStringLiteral("copy")).isEmpty()) << "a place is copied as its folder";
+    EXPECT_FALSE(list->NewFolderRefusal().isEmpty());
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ListCommands, CtrlASelectsEverything)

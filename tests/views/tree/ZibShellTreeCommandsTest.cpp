@@ -249,10 +249,12 @@ TEST_F(TreeCommands, APasteThatFailsReportsNothing)
     const QString b = path(QStringLiteral("vol/r/b"));
     select(QStringLiteral("b"));
 
-    // Nothing on the clipboard: no files, so nothing is reported at all.
+    // Nothing on the clipboard: no files, so nothing is reported; the
+    // visitor is told why.
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(reports.isEmpty());
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Нечего вставлять: в буфере обмена нет файлов или папок.")});
+    shown.clear();
 
     // A file that went away since it was copied.
     const QString gone = path(QStringLiteral("vol/gone.txt"));
@@ -433,6 +435,12 @@ TEST_F(TreeCommands, TheTopLevelNodeIsNeverRenamedCutDeletedOrLinkedBeside)
     key(Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(top()->isCut());
     EXPECT_FALSE(platform::fileclipboard::contents().hasFiles());
+    // The keys say why; nothing was asked.
+    const QString topName = top()->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Нельзя переименовать «%1»: это верхняя папка дерева.").arg(topName),
+                                  QStringLiteral("Нельзя удалить «%1»: это верхняя папка дерева.").arg(topName),
+                                  QStringLiteral("Нельзя вырезать «%1»: это верхняя папка дерева.").arg(topName)}));
+    shown.clear();
 
     EXPECT_FALSE(tree->InvokeVerb(QStringLiteral("link")));
     for (const QString& caption : {QStringLiteral("Удалить"), QStringLiteral("Вырезать"), QStringLiteral("Создать ярлык")}) {
@@ -480,7 +488,13 @@ TEST_F(TreeCommands, ReadOnlyRefusesChangesButCopiesAndShowsProperties)
     EXPECT_FALSE(tree->isEditing());
     EXPECT_TRUE(exists(QStringLiteral("vol/r/a/inner")));
     EXPECT_FALSE(exists(QStringLiteral("vol/r/a/b")));
-    EXPECT_TRUE(shown.isEmpty());
+    // Each refused command says why.
+    const QString viewOnly = QStringLiteral("здесь файлы можно только просматривать");
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Нельзя удалить «a»: %1.").arg(viewOnly),
+                                  QStringLiteral("Нельзя вырезать «a»: %1.").arg(viewOnly),
+                                  QStringLiteral("Нельзя вставить в «a»: %1.").arg(viewOnly),
+                                  QStringLiteral("Нельзя переименовать «a»: %1.").arg(viewOnly)}));
+    shown.clear();
     EXPECT_TRUE(reports.isEmpty());
 
     key(Qt::Key_C, Qt::ControlModifier);
