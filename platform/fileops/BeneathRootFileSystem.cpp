@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -19,10 +18,6 @@ int result(int rc)
 {
     return rc == 0 ? 0 : errno;
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 } // namespace
 
@@ -53,11 +48,17 @@ BeneathRootFileSystem::Place BeneathRootFileSystem::placeOf(const QByteArray& pa
     return Place::Refused;
 }
 
-int BeneathRootFileSystem::openBeneath(const QByteArray& path, int flags, int& fd) const
+template <typename Use, typename Outside>
+int BeneathRootFileSystem::onOpened(const QByteArray& path, int flags, Use use, Outside outside) const
 {
+    switch (placeOf(path)) {
+    case Place::Trash: return outside();
+    case Place::Refused: return kLeadsOutsideRoot;
+    case Place::Beneath: break;
+    }
     int error = 0;
-    fd = m_root->openBeneath(path, flags, error).release();
-    return error;
+    UniqueFd fd = m_root->openBeneath(path, flags, error);
+    return fd ? use(fd) : error;
 }
 
 int BeneathRootFileSystem::openParent(const QByteArray& path, int& fd, QByteArray& name) const
@@ -89,54 +90,26 @@ int BeneathRootFileSystem::entryOf(const QByteArray& path, Entry& entry) const
 
 int BeneathRootFileSystem::lstat(const QByteArray& path, struct stat& info)
 {
-    switch (placeOf(path)) {
-    case Place::Trash: return m_outside->lstat(path, info);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
-    int fd = -1;
-    if (const int error = openBeneath(path, O_PATH | O_NOFOLLOW, fd))
-        return error;
-    const UniqueFd held(fd);
-    return result(::fstat(fd, &info));
+    return onOpened(
+        path, O_PATH | O_NOFOLLOW, [&](UniqueFd& fd) { return result(::fstat(fd.get(), &info)); },
+        [&] { return m_outside->lstat(path, info); });
 }
 
 int BeneathRootFileSystem::stat(const QByteArray& path, struct stat& info)
 {
-    switch (placeOf(path)) {
-    case Place::Trash: return m_outside->stat(path, info);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
-    int fd = -1;
-    if (const int error = openBeneath(path, O_PATH, fd))
-        return error;
-    const UniqueFd held(fd);
-    return result(::fstat(fd, &info));
+    return onOpened(
+        path, O_PATH, [&](UniqueFd& fd) { return result(::fstat(fd.get(), &info)); },
+        [&] { return m_outside->stat(path, info); });
 }
 
 int BeneathRootFileSystem::realPath(const QByteArray& path, QByteArray& resolved)
 {
-    switch (placeOf(path)) {
-    case Place::Trash: return m_outside->realPath(path, resolved);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
-    int fd = -1;
-    if (const int error = openBeneath(path, O_PATH, fd))
-        return error;
-    const UniqueFd held(fd);
     // The kernel names the object the descriptor holds: where the resolution
     // beneath the root really arrived.
-    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buffer.data(), buffer.size());
-    if (n < 0)
-        return errno;
-    if (n >= buffer.size())
-        return ENAMETOOLONG;
-    resolved = buffer.left(n);
-    return 0;
+    return onOpened(
+        path, O_PATH,
+        [&](UniqueFd& fd) { return linkTextAt(AT_FDCWD, "/proc/self/fd/" + QByteArray::number(fd.get()), resolved); },
+        [&] { return m_outside->realPath(path, resolved); });
 }
 
 int BeneathRootFileSystem::readLink(const QByteArray& path, QByteArray& target)
@@ -144,79 +117,45 @@ int BeneathRootFileSystem::readLink(const QByteArray& path, QByteArray& target)
     Entry entry;
     if (const int error = entryOf(path, entry))
         return error;
-    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlinkat(entry.dirFd, entry.name.constData(), buffer.data(), buffer.size());
-    if (n < 0)
-        return errno;
-    if (n >= buffer.size())
-        return ENAMETOOLONG;
-    target = buffer.left(n);
-    return 0;
+    return linkTextAt(entry.dirFd, entry.name, target);
 }
 
 int BeneathRootFileSystem::listDirectory(const QByteArray& path, QList<QByteArray>& names)
 {
-    switch (placeOf(path)) {
-    case Place::Trash: return m_outside->listDirectory(path, names);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
     names.clear();
-    int fd = -1;
-    if (const int error = openBeneath(path, O_RDONLY | O_DIRECTORY, fd))
-        return error;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-        errno = 0;
-    }
-    return errno;
+    return onOpened(
+        path, O_RDONLY | O_DIRECTORY, [&](UniqueFd& fd) { return namesInDirectory(fd.release(), names); },
+        [&] { return m_outside->listDirectory(path, names); });
 }
 
 int BeneathRootFileSystem::freeSpace(const QByteArray& path, quint64& bytes, quint64& inodes)
 {
-    switch (placeOf(path)) {
-    case Place::Trash: return m_outside->freeSpace(path, bytes, inodes);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
-    int fd = -1;
-    if (const int error = openBeneath(path, O_PATH, fd))
-        return error;
-    const UniqueFd held(fd);
-    struct statvfs info {};
-    if (::fstatvfs(fd, &info) != 0)
-        return errno;
-    bytes = quint64(info.f_bavail) * info.f_frsize;
-    inodes = info.f_files == 0 ? ~quint64(0) : quint64(info.f_favail);
-    return 0;
+    return onOpened(
+        path, O_PATH,
+        [&](UniqueFd& fd) {
+            struct statvfs info {};
+            if (::fstatvfs(fd.get(), &info) != 0)
+                return errno;
+            bytes = quint64(info.f_bavail) * info.f_frsize;
+            inodes = info.f_files == 0 ? ~quint64(0) : quint64(info.f_favail);
+            return 0;
+        },
+        [&] { return m_outside->freeSpace(path, bytes, inodes); });
 }
 
 int BeneathRootFileSystem::maxNameLength(const QByteArray& folder, long& length)
 {
-    switch (placeOf(folder)) {
-    case Place::Trash: return m_outside->maxNameLength(folder, length);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
-    int fd = -1;
-    if (const int error = openBeneath(folder, O_PATH | O_DIRECTORY, fd))
-        return error;
-    const UniqueFd held(fd);
-    errno = 0;
-    const long value = ::fpathconf(fd, _PC_NAME_MAX);
-    if (value < 0 && errno != 0)
-        return errno;
-    length = value < 0 ? NAME_MAX : value;
-    return 0;
+    return onOpened(
+        folder, O_PATH | O_DIRECTORY,
+        [&](UniqueFd& fd) {
+            errno = 0;
+            const long value = ::fpathconf(fd.get(), _PC_NAME_MAX);
+            if (value < 0 && errno != 0)
+                return errno;
+            length = value < 0 ? NAME_MAX : value;
+            return 0;
+        },
+        [&] { return m_outside->maxNameLength(folder, length); });
 }
 
 int BeneathRootFileSystem::openForReading(const QByteArray& path, int& fd)
@@ -239,12 +178,9 @@ int BeneathRootFileSystem::createExclusive(const QByteArray& path, mode_t mode, 
 
 int BeneathRootFileSystem::openDirectory(const QByteArray& path, int& fd)
 {
-    switch (placeOf(path)) {
-    case Place::Trash: return m_outside->openDirectory(path, fd);
-    case Place::Refused: return kLeadsOutsideRoot;
-    case Place::Beneath: break;
-    }
-    return openBeneath(path, O_RDONLY | O_DIRECTORY, fd);
+    return onOpened(
+        path, O_RDONLY | O_DIRECTORY, [&](UniqueFd& opened) { fd = opened.release(); return 0; },
+        [&] { return m_outside->openDirectory(path, fd); });
 }
 
 int BeneathRootFileSystem::close(int fd) { return m_outside->close(fd); }

@@ -59,8 +59,10 @@ public:
 private:
     enum class Place { Beneath, Trash, Refused };
     Place placeOf(const QByteArray& path) const;
-    // Opens `path` itself beneath the root (an error value on failure).
-    int openBeneath(const QByteArray& path, int flags, int& fd) const;
+    // `use` of `path` itself opened beneath the root with `flags`; a path in
+    // a Trash folder goes to `outside` as it is; any other is refused.
+    template <typename Use, typename Outside>
+    int onOpened(const QByteArray& path, int flags, Use use, Outside outside) const;
     // The folder holding `path`, opened beneath the root, and the entry's name.
     int openParent(const QByteArray& path, int& fd, QByteArray& name) const;
     // A descriptor and a name to act on an entry by, wherever it lies.

@@ -54,22 +54,25 @@ int FileSystem::realPath(const QByteArray& path, QByteArray& resolved)
 
 int FileSystem::readLink(const QByteArray& path, QByteArray& target)
 {
-    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
-    const ssize_t n = ::readlink(path.constData(), buffer.data(), buffer.size());
-    if (n < 0)
-        return errno;
-    if (n >= buffer.size())
-        return ENAMETOOLONG;
-    target = buffer.left(n);
-    return 0;
+    return linkTextAt(AT_FDCWD, path, target);
 }
 
 int FileSystem::listDirectory(const QByteArray& path, QList<QByteArray>& names)
 {
     names.clear();
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(path.constData()));
-    if (!dir)
-        return errno;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? errno : namesInDirectory(fd, names);
+}
+
+int namesInDirectory(int folderFd, QList<QByteArray>& names)
+{
+    names.clear();
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folderFd));
+    if (!dir) {
+        const int error = errno;
+        ::close(folderFd);
+        return error;
+    }
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
@@ -78,6 +81,18 @@ int FileSystem::listDirectory(const QByteArray& path, QList<QByteArray>& names)
         errno = 0;
     }
     return errno;
+}
+
+int linkTextAt(int folderFd, const QByteArray& path, QByteArray& target)
+{
+    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlinkat(folderFd, path.constData(), buffer.data(), buffer.size());
+    if (n < 0)
+        return errno;
+    if (n >= buffer.size())
+        return ENAMETOOLONG;
+    target = buffer.left(n);
+    return 0;
 }
 
 int FileSystem::freeSpace(const QByteArray& path, quint64& bytes, quint64& inodes)

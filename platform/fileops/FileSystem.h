@@ -55,6 +55,13 @@ public:
     virtual int makeSymlink(const QByteArray& target, const QByteArray& path);
 };
 
+// The names in the folder open at `folderFd` ("." and ".." left out); the
+// descriptor is taken over and closed. 0 or the errno value.
+int namesInDirectory(int folderFd, QList<QByteArray>& names);
+// The text of the link `path` names relative to `folderFd` (AT_FDCWD: an
+// absolute or working-folder path). 0 or the errno value.
+int linkTextAt(int folderFd, const QByteArray& path, QByteArray& target);
+
 // Closes a descriptor through its file system when it goes out of scope.
 class FileHandle {
 public:

@@ -11,34 +11,15 @@
 #   under_xvfb.sh undo_check.sh EXPLORER WORK-DIR
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# A session bus of its own, for the accessibility bus the program joins.
-if [ -z "${ZAVEL_UNDO_BUS:-}" ]; then
-  exec env ZAVEL_UNDO_BUS=1 dbus-run-session -- "$0" "$@"
-fi
-source "$here/../support/explorer_window.sh"
 explorer="$1"
 work="$2"
-locate=(/usr/bin/python3 "$here/../support/atspi_locate.py")
-xdpyinfo >/dev/null 2>&1 || { echo "no X server: run under under_xvfb.sh" >&2; exit 1; }
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "python3-pyatspi is missing" >&2; exit 1; }
-
 club="$work/club"
 outside="$work/outside"
 log="$work/explorer.log"
-pid=""
+source "$here/../support/atspi_session.sh"
+atspi_session "$0" "$@"
 failures=0
 
-outside_state() {
-  (cd "$outside" && find . -printf '%p %y %s %T@ %l\n' | sort && find . -type f -exec md5sum {} + | sort)
-}
-stop_explorer() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  pid=""
-}
-trap stop_explorer EXIT
 
 start_case() {
   stop_explorer
@@ -49,10 +30,7 @@ start_case() {
   printf '[Security]\nShowFiles=0\nShowHiddenObjects=1\nAccesedPath=%s\n[Personalization]\nClubName=Отмена\n' \
     "$club" >"$work/config.ini"
   outside_before="$(outside_state)"
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
-    "$explorer" --config "$work/config.ini" >"$log" 2>&1 &
-  pid=$!
-  explorer_window "Zavel Explorer - Отмена" "$pid" >/dev/null || { echo "no explorer window"; cat "$log"; exit 1; }
+  start_explorer "$work/config.ini" "Zavel Explorer - Отмена"
 }
 
 fail() {
@@ -60,19 +38,6 @@ fail() {
   import -window root "$work/../undo-$1.png" 2>/dev/null || true
   sed 's/^/    /' "$log" >&2
   failures=$((failures + 1))
-}
-centre() { "${locate[@]}" "$pid" "$1" "$2" "${3:-15}"; }
-click_on() { # ROLE NAME
-  local place
-  place=$(centre "$1" "$2") || return 1
-  # shellcheck disable=SC2086
-  xdotool mousemove $place sleep 0.2 click 1 sleep 0.3
-}
-double_click_on() { # ROLE NAME
-  local place
-  place=$(centre "$1" "$2") || return 1
-  # shellcheck disable=SC2086
-  xdotool mousemove $place sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.5
 }
 settle() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
 check_outside() {

@@ -152,7 +152,7 @@ TEST_F(Trash, EmptyingAndDeletingInsideTheTrashRemoveRecordsToo)
 }
 
 // A trashed folder's size is cached in the trash's directorysizes, as the
-// Trash specification asks; it goes when the folder leaves the trash.
+// freedesktop Trash standard asks; it goes when the folder leaves the trash.
 TEST_F(Trash, ATrashedFolderHasItsSizeCachedUntilItLeaves)
 {
     const QByteArray folder = "Фото 2026";
