@@ -357,6 +357,27 @@ void ChangeRegistry::deliverPending()
         scheduleDelivery(); // the rest after the window has had its turn
 }
 
+void ChangeRegistry::catchUp()
+{
+    if (m_delivering)
+        return;
+    if (m_inotify)
+        m_inotify->readEvents();
+    m_delivering = true;
+    const auto delivered = qScopeGuard([this] {
+        m_delivering = false;
+        m_sliceFolders.clear();
+    });
+    while (!m_pending.empty()) {
+        Pending next = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (const PathChange* paths = std::get_if<PathChange>(&next))
+            deliver(changeFromPaths(*paths));
+        else
+            deliver(std::get<Change>(next));
+    }
+}
+
 bool ChangeRegistry::matches(const Registration& r, const Change& change) const
 {
     const std::size_t depth = idlist::itemCount(r.idList.get());

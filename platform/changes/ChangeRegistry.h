@@ -64,6 +64,13 @@ public:
     void post(long event, const IdList* item1, const IdList* item2 = nullptr);
     void postPaths(long event, const QByteArray& path1, const QByteArray& path2 = {});
 
+    // Reads what the kernel has queued for the watched folders and delivers
+    // every change waiting now, in order and not in slices: a listener that
+    // must be exact at a moment of its choosing (a listing a view is about
+    // to show) catches up with the disk first. Nothing happens from inside
+    // a delivery; changes posted from other threads arrive as before.
+    void catchUp();
+
     // Called by the namespace whenever it enumerates a file-system folder
     // (from any thread): under a recursive registration the folder is watched.
     void folderEnumerated(const QByteArray& path);
