@@ -354,15 +354,22 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
         const long event = change.event;
         if (isSelf(change.item1.get())) {
             if (event & (SHCNE_DELETE | SHCNE_RMDIR)) {
-                // The folder itself went: nothing is in it any more.
+                // The folder itself went: nothing is in it any more, and
+                // its watch went with it. A folder back at its place is
+                // read and watched anew.
                 m_failed = true;
                 std::vector<Row> none;
                 replaceRows(std::move(none));
                 effects.clear();
+                stopFollowing();
+                readable = false;
                 continue;
             }
-            if (event & (SHCNE_UPDATEDIR | SHCNE_RENAMEFOLDER | SHCNE_RENAMEITEM))
-                readable = false; // read again
+            if (event & (SHCNE_RENAMEFOLDER | SHCNE_RENAMEITEM))
+                stopFollowing(); // watched again where it is read next
+            // Anything else about the folder itself (its rights changed, it
+            // was updated as a whole, renamed): read it again.
+            readable = false;
             continue;
         }
         IdListPtr first = childItem(change.item1.get());

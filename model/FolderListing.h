@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,8 @@ public:
     bool isStale() const { return m_stale; }
     // Whether the rows can be used as they are: read, live and not stale.
     bool isCurrent() const { return m_complete && isLive() && !m_stale && !m_reading; }
+    // A read is under way (readFor has more to do).
+    bool isReading() const { return m_reading; }
     // The folder could not be enumerated (gone, or never a folder).
     bool failed() const { return m_failed; }
     // How many times the folder was read to its end.
@@ -148,7 +151,7 @@ private:
 
     std::shared_ptr<platform::ShellFolder> m_folder;
     IdListPtr m_absolute;
-    platform::ChangeRegistry* m_registry;
+    QPointer<platform::ChangeRegistry> m_registry;
     unsigned long m_registration = 0;
     std::vector<Row> m_rows;
     bool m_keyed = true; // every row has a key (else compareIds alone orders)

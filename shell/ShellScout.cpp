@@ -324,20 +324,35 @@ bool TShellScout::NextObject()
                 return false;
             }
             takeObject(std::move(item));
-            if (FFileSystemOnly && GetAttributes(SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR) == 0) {
-                const bool passes = ObjectName().left(7).toUpper() == u"RECYCLE"
-                    || GetObjectSpecialFolder() == SF_DRIVES || GetObjectSpecialFolder() == SF_NETWORK
-                    || GetFolderSpecialFolder() == SF_NETWORK;
-                if (!passes)
-                    continue;
-            }
-            if (MatchesFilter())
+            if (PassesFilters())
                 return true;
         }
     } catch (...) {
         FEnumList.reset();
         return false;
     }
+}
+
+bool TShellScout::TakeListedObject(PCItemIDList Item)
+{
+    takeObject(CopyPidl(Item));
+    try {
+        return PassesFilters();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TShellScout::PassesFilters()
+{
+    using namespace platform;
+    if (FFileSystemOnly && GetAttributes(SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR) == 0) {
+        const bool passes = ObjectName().left(7).toUpper() == u"RECYCLE" || GetObjectSpecialFolder() == SF_DRIVES
+            || GetObjectSpecialFolder() == SF_NETWORK || GetFolderSpecialFolder() == SF_NETWORK;
+        if (!passes)
+            return false;
+    }
+    return MatchesFilter();
 }
 
 bool TShellScout::MatchesFilter()

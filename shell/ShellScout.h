@@ -118,6 +118,10 @@ public:
 
     // ---- Enumeration and filter
     bool NextObject();
+    // Makes Item (one object of the folder bound, as its listing holds it)
+    // the current object, as NextObject would have reached it; false when
+    // FileSystemOnly or the filter leave it out, as NextObject would skip it.
+    bool TakeListedObject(PCItemIDList Item);
     bool MatchesFilter();
     QString GetFilter() const;
     void SetFilter(const QString& Value);
@@ -218,6 +222,8 @@ public:
     bool ReadOnly = false;
 
 private:
+    // FileSystemOnly and the filter, for the current object.
+    bool PassesFilters();
     void takeObject(IdListPtr object);
     bool refuseTooManyObjects();
     int iconIndexOf(platform::SHGFIF flags);

@@ -188,8 +188,13 @@ void InotifyWatcher::readEvents()
                 changes.push_back({SHCNE_UPDATEDIR, folder, {}});
                 continue;
             }
-            if (e->len == 0)
+            if (e->len == 0) {
+                // The folder's own rights or times changed: a listing of it
+                // may no longer be readable (or be readable again).
+                if (e->mask & IN_ATTRIB)
+                    changes.push_back({SHCNE_ATTRIBUTES, folder, {}});
                 continue;
+            }
             const QByteArray path = childPath(folder, e->name);
 
             if (e->mask & IN_CREATE) {

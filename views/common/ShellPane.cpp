@@ -1,5 +1,6 @@
 #include "views/common/ShellPane.h"
 
+#include "model/FolderListingCache.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/ViewMessage.h"
 #include "platform/dragdrop/DropTarget.h"
@@ -200,4 +201,22 @@ TZibShellPane::CommandScope::~CommandScope()
     // Answered once the command has returned to whoever called it.
     TZibShellPane* pane = &FPane;
     QMetaObject::invokeMethod(&FPane.FPane, [pane] { pane->AnswerDeferredMessages(); }, Qt::QueuedConnection);
+}
+
+TZibShellPane::TZibShellPane(QWidget& Pane)
+    : FPane(Pane)
+{
+}
+
+TZibShellPane::~TZibShellPane() = default;
+
+model::FolderListingCache& TZibShellPane::Listings()
+{
+    if (FShellLink)
+        return FShellLink->Listings();
+    if (!FOwnListings) {
+        const ShellEngine* engine = ShellEngine::current();
+        FOwnListings = std::make_unique<model::FolderListingCache>(engine ? engine->changeRegistry() : nullptr);
+    }
+    return *FOwnListings;
 }

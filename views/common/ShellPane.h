@@ -9,11 +9,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMimeData;
 class QWidget;
 class TShellScout;
+namespace model {
+class FolderListingCache;
+}
 
 namespace platform {
 class DropTarget;
@@ -59,10 +63,13 @@ public:
     bool CommandRunning() const { return FCommandLoopLevel >= 0; }
 
 protected:
-    explicit TZibShellPane(QWidget& Pane) : FPane(Pane) { }
-    virtual ~TZibShellPane() = default;
+    explicit TZibShellPane(QWidget& Pane);
+    virtual ~TZibShellPane();
     // The pane's engine: its folder is what the pane shows.
     virtual TShellScout& PaneEngine() const = 0;
+    // Where the pane takes the listings of the folders it shows from: its
+    // link's, shared with the other panes; its own while it has no link.
+    model::FolderListingCache& Listings();
     // A command of the visitor's in this pane, held while it runs. Its
     // dialogs (a confirmation, a conflict, the drop menu, a progress window)
     // run event loops of their own; a second command that reaches the pane
@@ -138,6 +145,7 @@ protected:
     QPointer<TZibShellLink> FShellLink;
 
 private:
+    std::unique_ptr<model::FolderListingCache> FOwnListings;
     struct DeferredMessage {
         unsigned Message;
         IdListPtr Folder; // SETFOLDER's list, copied: the sender's is gone by then

@@ -1,6 +1,8 @@
 #include "views/link/ZibShellLink.h"
 
+#include "model/FolderListingCache.h"
 #include "platform/core/ViewMessage.h"
+#include "shell/ShellGlobals.h"
 #include "views/link/ShellViewMessages.h"
 
 #include <algorithm>
@@ -37,6 +39,15 @@ TZibShellLink::TZibShellLink(QObject* owner)
 }
 
 TZibShellLink::~TZibShellLink() = default;
+
+model::FolderListingCache& TZibShellLink::Listings()
+{
+    if (!FListings) {
+        const ShellEngine* engine = ShellEngine::current();
+        FListings = std::make_unique<model::FolderListingCache>(engine ? engine->changeRegistry() : nullptr);
+    }
+    return *FListings;
+}
 
 void TZibShellLink::AddView(QWidget* view)
 {

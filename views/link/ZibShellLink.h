@@ -6,9 +6,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "views/link/ZibSelectionList.h"
+
+namespace model {
+class FolderListingCache;
+}
 
 namespace platform {
 struct IdList;
@@ -34,6 +39,10 @@ public:
     bool CanGoUp = true;
 
     TZibSelectionList* SelectionList() const { return FSelectionList; }
+    // The listings of the folders the link's views show, shared by them:
+    // a folder both panes show is read once and changed once (made on
+    // first use, following the current engine's change registry).
+    model::FolderListingCache& Listings();
 
     QString Version() const { return QStringLiteral("TZibShellLink V3.11"); }
     void SetVersion(const QString&) {}
@@ -56,4 +65,5 @@ private:
     // and answers nothing, as a dead window would.
     std::vector<QPointer<QWidget>> FViews;
     TZibSelectionList* FSelectionList;
+    std::unique_ptr<model::FolderListingCache> FListings;
 };

@@ -1,5 +1,8 @@
 #include "views/list/ZibShellList.h"
 
+#include "model/FolderListing.h"
+#include "model/FolderListingCache.h"
+
 #include "platform/core/WaitCursor.h"
 #include "platform/namespace/ShellFolder.h"
 #include "platform/namespace/ShellTypes.h"
@@ -368,8 +371,15 @@ bool TZibShellList::Populate()
         // Outside the root folder nothing is read: the list shows nothing.
         if (ReadsFolder()) {
             qCDebug(lcList).noquote() << "shows" << FolderForLog(*FBrowser);
-            while (FBrowser->NextObject())
-                AddCurrentObject(FDetails);
+            // The folder's listing, shared with the tree when it shows the
+            // same folder: read once for both, already in the folder's order.
+            const std::shared_ptr<model::FolderListing> listing = ShownListing();
+            for (int row = 0; row < listing->count(); ++row) {
+                if (FBrowser->TakeListedObject(listing->item(row)))
+                    AddCurrentObject(FDetails);
+            }
+        } else {
+            FListing.reset();
         }
         if (FShowParentFolder)
             AddParentItem(QString());
@@ -385,6 +395,18 @@ bool TZibShellList::Populate()
     else
         FNotifier->Deregister();
     return true;
+}
+
+std::shared_ptr<model::FolderListing> TZibShellList::ShownListing()
+{
+    const std::shared_ptr<platform::ShellFolder>& folder = FBrowser->SharedFolder();
+    if (!FListing || !folder || !platform::idlist::sameBytes(FListing->absoluteIdList(), folder->absoluteIdList()))
+        FListing = Listings().listing(folder);
+    if (FReadAgain)
+        FListing->read();
+    else
+        FListing->ensureCurrent();
+    return FListing;
 }
 
 void TZibShellList::AddCurrentObject(bool FillDetails)

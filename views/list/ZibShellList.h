@@ -42,6 +42,9 @@ class TZibThumbnailPool;
 namespace platform {
 class RootHandle;
 }
+namespace model {
+class FolderListing;
+}
 struct TZibThumbnailRequest;
 
 namespace platform {
@@ -341,6 +344,9 @@ protected:
 private:
     bool ControlEnabled() const;
     bool HasFolder() const;
+    // The listing of the folder shown, made current (read from the disk
+    // again under FReadAgain); held while the folder is shown.
+    std::shared_ptr<model::FolderListing> ShownListing();
     // HasFolder, and the folder lies inside RootFolder: the only folder
     // whose objects are read into the list.
     bool ReadsFolder() const;
@@ -388,6 +394,9 @@ private:
     static constexpr int MaxColumns = 256;
 
     bool FLoading = false;
+    // An explicit refresh (F5, the link's refresh): the folder is read from the disk again.
+    bool FReadAgain = false;
+    std::shared_ptr<model::FolderListing> FListing; // of the folder shown
     TShellScout* FBrowser;
     TZibSystemImageLists* FSystemImages;
     platform::ImageList* FThumbnailImages;

@@ -514,8 +514,10 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
         if (!RefuseCommand(QStringLiteral("rename")))
             InvokeVerb(QStringLiteral("rename"));
         return true;
-    case Qt::Key_F5:
+    case Qt::Key_F5: {
+        const panes::FlagScope readAgain(FReadAgain, true);
         Populate();
+    }
         if (FShellLink)
             FShellLink->RefreshViews(this);
         return true;

@@ -2,6 +2,7 @@
 // views' own messages and the checkboxes.
 
 #include "views/list/ZibShellList.h"
+#include "model/FolderListing.h"
 #include "views/common/PasteReport.h"
 
 #include "platform/dragdrop/DragTypes.h"
@@ -40,17 +41,18 @@ TZibShellListItem* recordOf(const ListItem& item)
 }
 
 
-// The items a refresh has not confirmed yet, by caption: an enumerated
-// name takes the first of them in index order (captions compare as the
-// file system names them, case-sensitively), so equal names pair one to
-// one, and a folder of thousands of items costs no search per name.
+// The items a refresh has not confirmed yet, by their items' bytes: an
+// object of the listing takes the first of them in index order, so equal
+// items pair one to one, two names that look alike on the screen (they
+// differ in bytes that are not UTF-8) stay two items, and a folder of
+// thousands of items costs no search per object.
 class UnseenItems {
 public:
-    void Add(const QString& caption, TZibShellListItem& record) { m_byCaption[caption].push_back(&record); }
-    TZibShellListItem* Take(const QString& name)
+    void Add(const QByteArray& item, TZibShellListItem& record) { m_byItem[item].push_back(&record); }
+    TZibShellListItem* Take(const QByteArray& item)
     {
-        const auto found = m_byCaption.find(name);
-        if (found == m_byCaption.end() || found->empty())
+        const auto found = m_byItem.find(item);
+        if (found == m_byItem.end() || found->empty())
             return nullptr;
         TZibShellListItem* first = found->front();
         found->pop_front();
@@ -58,7 +60,7 @@ public:
     }
 
 private:
-    QHash<QString, std::deque<TZibShellListItem*>> m_byCaption;
+    QHash<QByteArray, std::deque<TZibShellListItem*>> m_byItem;
 };
 
 } // namespace
@@ -165,17 +167,18 @@ void TZibShellList::RefreshItems()
         for (int i = 0; i < count(); ++i) {
             if (TZibShellListItem* record = recordOf(*item(i)); record && !record->IsParentItem) {
                 record->Seen = 0;
-                unseen.Add(item(i)->caption(), *record);
+                unseen.Add(platform::idlist::itemBytes(record->RelativeIDList.get()), *record);
             }
         }
         // A folder that vanished (or could not be bound) yields nothing, so
         // every item but the parent-folder item goes.
         const int known = count();
         if (ReadsFolder()) {
-            while (FBrowser->NextObject()) {
-                const QString name = FBrowser->GetDisplayName();
-                TZibShellListItem* known = name.isEmpty() ? nullptr : unseen.Take(name);
-                if (known)
+            const std::shared_ptr<model::FolderListing> listing = ShownListing();
+            for (int row = 0; row < listing->count(); ++row) {
+                if (!FBrowser->TakeListedObject(listing->item(row)))
+                    continue;
+                if (TZibShellListItem* known = unseen.Take(platform::idlist::itemBytes(listing->item(row))))
                     known->Seen = 1;
                 else
                     AddCurrentObject(FDetails); // appended, unsorted
@@ -307,6 +310,7 @@ void TZibShellList::ClearAfterFailedBinding()
     // Nothing is shown and nothing is watched until the next folder binds.
     FRefreshTimer->stop();
     FNotifier->Deregister();
+    FListing.reset();
     clear();
     ClearThumbnails();
 }
@@ -344,6 +348,7 @@ void TZibShellList::LinkSelectAll()
 
 void TZibShellList::LinkRefresh()
 {
+    const panes::FlagScope readAgain(FReadAgain, true);
     Populate();
 }
 

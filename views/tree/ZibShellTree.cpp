@@ -1,5 +1,7 @@
 #include "views/tree/ZibShellTree.h"
 
+#include "model/FolderListing.h"
+#include "model/FolderListingCache.h"
 #include "platform/paths/BytePath.h"
 
 #include "platform/core/Application.h"
@@ -247,17 +249,45 @@ void TZibShellTree::Expand(TreeNode& Node)
         return;
     }
     const std::shared_ptr<platform::ShellFolder> folder = FBrowserFolder;
-    // All children in the folder's order first, then into the tree in one
-    // step: the views lay a folder of 100,000 children out once.
+    // The folder's listing, shared with the list when it shows the same
+    // folder (read once for both), already in the folder's order. All
+    // children first, then into the tree in one step: the views lay a
+    // folder of 100,000 children out once.
+    const std::shared_ptr<model::FolderListing> listing = ListingOf(Node, folder);
+    listing->ensureCurrent();
     std::vector<platform::TreeNodeSeed> seeds;
-    while (FBrowser->NextObject()) {
+    for (int row = 0; row < listing->count(); ++row) {
         platform::TreeNodeSeed seed;
-        if ((ShowsFiles() || FBrowser->IsFolder()) && SeedOfCurrentObject(seed))
+        if (FBrowser->TakeListedObject(listing->item(row)) && (ShowsFiles() || FBrowser->IsFolder())
+            && SeedOfCurrentObject(seed))
             seeds.push_back(std::move(seed));
     }
-    SortSeeds(seeds, folder.get());
     AddSeeds(Node, std::move(seeds));
     Node.setHasChildren(Node.childCount() > 0);
+    if (Node.childCount() == 0)
+        ForgetListing(Node);
+}
+
+std::shared_ptr<model::FolderListing> TZibShellTree::ListingOf(const TreeNode& Node,
+                                                               const std::shared_ptr<platform::ShellFolder>& Folder)
+{
+    std::shared_ptr<model::FolderListing>& held = FNodeListings[&Node];
+    // A node that now names another folder (the same place bound anew is
+    // the same listing) takes that folder's listing.
+    if (!held || !platform::idlist::sameBytes(held->absoluteIdList(), Folder->absoluteIdList()))
+        held = Listings().listing(Folder);
+    return held;
+}
+
+void TZibShellTree::ForgetListing(const TreeNode& Node)
+{
+    FNodeListings.erase(&Node);
+}
+
+QByteArray TZibShellTree::ChildKey(const TreeNode& Child)
+{
+    const TZibShellTreeItem* record = ItemOf(&Child);
+    return record ? platform::idlist::itemBytes(record->RelativeIDList.get()) : QByteArray();
 }
 
 TreeNode* TZibShellTree::AddFolderNode(TreeNode* Parent)
@@ -446,6 +476,9 @@ void TZibShellTree::RefreshTree()
     // An open top-level node whose folder vanished has no children left;
     // it is refreshed too, so its contents come back with the folder.
     TreeNode* first = firstNode();
+    // Asked for: every folder is read from the disk again, also one whose
+    // listing follows its changes (a network file system may tell nothing).
+    FlagScope readAgain(FReadAgain, true);
     if (first && (first->childCount() > 0 || first->isExpanded()))
         RefreshNode(first, true);
 }
@@ -729,6 +762,7 @@ void TZibShellTree::EmptyNode(TreeNode& Node)
     }
     if (!FRefreshQueue.empty())
         std::erase(FRefreshQueue, &Node);
+    ForgetListing(Node);
     if (Node.childCount() == 0)
         return;
     const bool hadSelection = SelectionWithin(Node) && selected() != &Node;

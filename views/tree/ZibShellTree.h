@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QMenu;
@@ -32,6 +33,9 @@ class QMimeData;
 class QTimer;
 class TShellScout;
 class TreeChildIndex;
+namespace model {
+class FolderListing;
+}
 
 // What LocateIDList does with the node it finds.
 enum TLocateAction { laSelect, laRefresh, laRefreshParent, laDelete };
@@ -250,14 +254,27 @@ private:
     // pause between steps of reading a big folder: BeginRefresh binds an
     // engine to the node's folder, ContinueRefresh reads objects for a
     // while, FinishRefresh brings the children in line with what was read.
+    // Children and objects are matched by their items' bytes (ChildKey),
+    // never by their texts: two names that differ only in bytes that are
+    // not UTF-8 look alike and are still two nodes.
     struct TRefreshWork {
         TShellScout* Browser = nullptr;
         std::shared_ptr<platform::ShellFolder> Folder;
-        QSet<QString> Known;               // the children's texts when the work began
-        QHash<QString, bool> Shown;        // each shown object's text → whether its node has a button
-        std::vector<platform::TreeNodeSeed> NewNodes; // for the texts no child had
+        std::shared_ptr<model::FolderListing> Listing; // the folder's objects
+        bool Listed = false;                // the listing is as current as it gets for this work
+        int NextRow = 0;                    // the next of the listing's rows to look at
+        QSet<QByteArray> Known;             // the children's items when the work began
+        QHash<QByteArray, bool> Shown;      // each shown object's item → whether its node has a button
+        std::vector<platform::TreeNodeSeed> NewNodes; // for the objects no child had
         bool ReadAll = false; // every object read: FinishRefresh is next
     };
+    // The bytes a child is matched by: its item's.
+    static QByteArray ChildKey(const platform::TreeNode& Child);
+    // The listing of a node's folder (bound as Folder), held while the node
+    // has children, so the folder stays followed and is not read again.
+    std::shared_ptr<model::FolderListing> ListingOf(const platform::TreeNode& Node,
+                                                    const std::shared_ptr<platform::ShellFolder>& Folder);
+    void ForgetListing(const platform::TreeNode& Node);
     bool BeginRefresh(const platform::TreeNode& Node, TShellScout& Browser, TRefreshWork& Work);
     // True when every object has been read; BudgetMs < 0: no limit.
     bool ContinueRefresh(TRefreshWork& Work, int BudgetMs);
@@ -361,6 +378,10 @@ private:
         DragOver(KeyState, Point, Allowed);
     }};
     platform::ImageList* FOwnStateImages = nullptr;
+
+    std::unordered_map<const platform::TreeNode*, std::shared_ptr<model::FolderListing>> FNodeListings;
+    // An explicit refresh (RefreshTree): every folder is read from the disk again.
+    bool FReadAgain = false;
 
     bool FLoading = true;
     bool FExpandAnyLevel = true;

@@ -1,10 +1,13 @@
-// Reconciling a node's children with its folder. RefreshNode does it at
-// once; refreshes that changes ask for are queued and read their folders
-// in steps of RefreshStepMs, so a folder of 100,000 objects never holds
-// the window for the whole reading.
+// Reconciling a node's children with its folder's listing. RefreshNode
+// does it at once; refreshes that changes ask for are queued and go through
+// the listing in steps of RefreshStepMs, so a folder of 100,000 objects
+// never holds the window. The listing follows the folder's changes itself:
+// a refresh reads the disk only when the listing cannot be trusted (its
+// folder is not watched, events were lost) or when the visitor asks.
 
 #include "views/tree/ZibShellTree.h"
 
+#include "model/FolderListing.h"
 #include "shell/ShellScout.h"
 #include "views/common/ObjectVisibility.h"
 #include "views/common/ControlScopes.h"
@@ -51,9 +54,12 @@ bool TZibShellTree::BeginRefresh(const TreeNode& Node, TShellScout& Browser, TRe
         return false;
     if (&Browser == FBrowser.get())
         Work.Folder = FBrowserFolder;
+    Work.Listing = ListingOf(Node, Work.Folder);
+    if (FReadAgain)
+        Work.Listing->read();
     Work.Known.reserve(Node.childCount());
     for (const TreeNode* child = Node.firstChild(); child; child = child->nextSibling())
-        Work.Known.insert(child->text());
+        Work.Known.insert(ChildKey(*child));
     return true;
 }
 
@@ -61,24 +67,34 @@ bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // A listing that cannot be trusted reads its folder first, in steps too.
+    if (!Work.Listed) {
+        if (BudgetMs < 0)
+            Work.Listing->ensureCurrent();
+        else if (!Work.Listing->readFor(BudgetMs) && Work.Listing->isReading())
+            return false;
+        Work.Listed = true;
+    }
     TShellScout& browser = *Work.Browser;
-    while (browser.NextObject()) {
-        if (IsObjectVisible(browser, FShowOptions)) {
-            const QString name = browser.GetDisplayName();
-            if (Work.Known.contains(name)) {
+    const model::FolderListing& listing = *Work.Listing;
+    for (; Work.NextRow < listing.count(); ++Work.NextRow) {
+        if (browser.TakeListedObject(listing.item(Work.NextRow)) && IsObjectVisible(browser, FShowOptions)) {
+            const QByteArray key = platform::idlist::itemBytes(listing.item(Work.NextRow));
+            if (Work.Known.contains(key)) {
                 // Its node stays; whether it has a button may have changed.
-                Work.Shown.insert(name, (ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders());
-            } else if (!Work.Shown.contains(name)) {
+                Work.Shown.insert(key, (ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders());
+            } else if (!Work.Shown.contains(key)) {
                 // New: its node is made now, while the engine stands on it.
-                // An object whose text is already taken gets no second node.
                 platform::TreeNodeSeed seed;
                 if (SeedOf(browser, Work.Folder, seed))
                     Work.NewNodes.push_back(std::move(seed));
-                Work.Shown.insert(name, false);
+                Work.Shown.insert(key, false);
             }
         }
-        if (BudgetMs >= 0 && clock.elapsed() >= BudgetMs)
+        if (BudgetMs >= 0 && clock.elapsed() >= BudgetMs) {
+            ++Work.NextRow;
             return false;
+        }
     }
     return true;
 }
@@ -86,13 +102,13 @@ bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
 bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recurse)
 {
     UpdateGuard update(*this);
-    // Children by text (the first child of each text), so reconciling a
-    // large folder costs no search through all children per object.
-    QHash<QString, TreeNode*> byText;
+    // Children by their items' bytes (the first child of each), so
+    // reconciling a large folder costs no search through all children per object.
+    QHash<QByteArray, TreeNode*> byText;
     byText.reserve(Node.childCount());
     for (int i = Node.childCount() - 1; i >= 0; --i) {
         TreeNode* child = Node.child(i);
-        byText.insert(child->text(), child); // the first of equal texts wins
+        byText.insert(ChildKey(*child), child); // the first of equal items wins
         if (TZibShellTreeItem* record = ItemOf(child))
             record->Seen = 0;
     }
@@ -145,7 +161,10 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
     // New nodes, unless a node of their text came meanwhile or a text is
     // being edited in place; then the folder's order again.
     if (!isEditing()) {
-        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) { return byText.contains(seed.shownText()); });
+        std::erase_if(Work.NewNodes, [&byText](const platform::TreeNodeSeed& seed) {
+            const auto* record = dynamic_cast<const TZibShellTreeItem*>(seed.data.get());
+            return record && byText.contains(platform::idlist::itemBytes(record->RelativeIDList.get()));
+        });
         AddSeeds(Node, std::move(Work.NewNodes));
     }
     Work.NewNodes.clear();
@@ -209,6 +228,7 @@ void TZibShellTree::ContinueQueuedRefreshes(int BudgetMs)
 void TZibShellTree::deleting(TreeNode& node)
 {
     // A node that goes is neither refreshed nor read any more.
+    ForgetListing(node);
     if (&node == FRefreshingNode) {
         FRefreshingNode = nullptr;
         FRefreshing.reset();
