@@ -10,8 +10,11 @@
 # What the list reads comes from its log (QT_LOGGING_RULES
 # zavel.list.debug: "zavel.list: shows FOLDER"); what the screen shows from
 # a screenshot (grim) of the window's first frame, compared with the frame
-# of a start without a root, whose list shows Computer's volumes (when the
-# headless output took no frame at all, only the log is judged).
+# of a start without a root, whose list shows Computer's volumes. The
+# headless output is turned (cage -r) so that the compositor composes every
+# frame: a window covering the unturned output exactly (the kiosk's) went
+# to the output as it was, and the screenshot read only black (see
+# hostile_kiosk_frame_check.sh).
 # Needs cage, Xwayland (cage starts it), grim and Qt's Wayland plugin; skips
 # (exit 77) where they are missing or cage cannot run. cage refuses to run
 # as root, so as root every start runs as the user nobody.
@@ -98,7 +101,7 @@ start() {
   "${as_user[@]}" env HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     QT_QPA_PLATFORM=wayland QT_LOGGING_RULES="zavel.list.debug=true" ZAVEL_AUTO_DISMISS_DIALOGS=1 \
-    timeout 120 cage -- bash "$0" --inside "$run" "$explorer" --config "$run/config.ini" "$@" \
+    timeout 120 cage -r -- bash "$0" --inside "$run" "$explorer" --config "$run/config.ini" "$@" \
     >"$run/cage.log" 2>&1 || true
   if [ ! -e "$run/inside" ]; then
     echo "cage did not start:"
@@ -142,9 +145,7 @@ for mode in "${modes[@]}"; do
     differing="$(compare -metric AE "$work/$name-root/corner.png" "$work/$name-computer/corner.png" null: 2>&1 || true)"
     [ "${differing%% *}" != "0" ] || fail "$name: the rooted window's list shows what Computer shows"
   else
-    # The headless output now and then takes no frame of a full-screen
-    # window at all; what the list read is judged all the same.
-    echo "note: $name: no frame of the window reached the screen; the screen was not judged"
+    fail "$name: no frame of the window reached the screen"
   fi
   if grep -qE '^\[(information|warning|error|question)\] ' "$log"; then
     fail "$name: a message was shown: $(grep -E '^\[' "$log")"

@@ -51,7 +51,7 @@ session="$root/usr/share/xsessions/zavel-explorer-kiosk.desktop"
 grep -qx 'Name=Zavel Explorer (клуб)' "$session" || fail "the session's name"
 grep -qx 'Exec=/usr/libexec/zavel-explorer/zavel-kiosk-session' "$session" || fail "the session's command"
 
-wayland_session="$root/usr/share/wayland-sessions/zavel-explorer-kiosk.desktop"
+wayland_session="$root/usr/share/wayland-sessions/zavel-explorer-kiosk-wayland.desktop"
 grep -qx 'Exec=/usr/libexec/zavel-explorer/zavel-kiosk-session-wayland' "$wayland_session" \
   || fail "the Wayland session's command"
 [ -x "$root/usr/libexec/zavel-explorer/zavel-kiosk-session-wayland" ] || fail "the Wayland session's script"

@@ -17,6 +17,11 @@ an object is.
     atspi_inspect.py children PID ROLE NAME
         prints the role and name (and description, when there is one) of
         each child of the showing object ROLE NAME, one a line, tab-separated
+    atspi_inspect.py extents PID ROLE NAME [TIMEOUT-SECONDS]
+        prints "X Y WIDTH HEIGHT", the rectangle of the showing object ROLE
+        NAME in its window's coordinates (which a Wayland client also
+        knows: it is never told where its window is on the screen); exit 1
+        when there is none by the deadline (15 s unless given)
     atspi_inspect.py dump PID
         prints every object of the program, indented by depth: role, name,
         description, the text it holds (text=), whether it is not showing
@@ -154,6 +159,23 @@ def children(pid, role, name):
     return 0
 
 
+def extents(pid, role, name, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        node = find(pid, role, name)
+        if node is not None:
+            try:
+                box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+                if box.width > 0 and box.height > 0:
+                    print(box.x, box.y, box.width, box.height)
+                    return 0
+            except Exception:
+                pass
+        if time.monotonic() > deadline:
+            return 1
+        time.sleep(0.2)
+
+
 def dump(pid):
     deadline = time.monotonic() + 15
     app = application(pid)
@@ -190,6 +212,8 @@ def main():
         return centre_in(pid, *sys.argv[3:7])
     if command == "children":
         return children(pid, sys.argv[3], sys.argv[4])
+    if command == "extents":
+        return extents(pid, sys.argv[3], sys.argv[4], float(sys.argv[5]) if len(sys.argv) > 5 else 15.0)
     if command == "dump":
         return dump(pid)
     print(__doc__, file=sys.stderr)
