@@ -9,6 +9,7 @@ set -euo pipefail
 # libx11-dev lets a test close a window the way a window manager's close
 # button does; libxtst-dev lets the real-input tests
 # move the pointer and press buttons and keys through the X server (XTest);
+# libxfixes-dev lets them read the pointer's picture the server shows (a drag's badge);
 # xclip lets a test play another program that owns the clipboard.
 # python3-pyatspi, at-spi2-core and dbus-daemon let the real-window tests find
 # items and buttons as a screen reader does (AT-SPI on a session bus of their own).
@@ -34,7 +35,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils x11-xkb-utils imagemagick xdotool xclip libx11-dev libxtst-dev
+  xvfb xauth x11-utils x11-xkb-utils imagemagick xdotool xclip libx11-dev libxtst-dev libxfixes-dev
   python3-pyatspi at-spi2-core dbus-daemon
   libglib2.0-bin trash-cli
   cage xwayland qt6-wayland grim

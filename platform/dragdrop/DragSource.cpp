@@ -1,6 +1,7 @@
 #include "platform/dragdrop/DragSource.h"
 
 #include "platform/clipboard/FileMimeData.h"
+#include "platform/dragdrop/DragCursor.h"
 
 #include <QDrag>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -41,11 +43,27 @@ private:
     const Qt::MouseButtons m_dragButtons;
 };
 
-// What the running drag of this program allows inside, and what a drop
-// inside reported.
+// What the running drag of this program allows inside, what a drop inside
+// reported, and the badges its cursor is drawn with when other programs
+// are offered less than the inside (none otherwise).
 struct RunningOffer {
     DragSource::Offer offer;
     std::optional<unsigned> insideDrop;
+    QDrag* drag = nullptr;
+    std::map<unsigned, QPixmap> badges; // by effect
+    unsigned shown = DROPEFFECT_NONE;
+
+    // The drag's copy cursor with the badge of `effect`.
+    void show(unsigned effect)
+    {
+        const auto badge = badges.find(effect);
+        if (!drag || badge == badges.end() || effect == shown)
+            return;
+        shown = effect;
+        // Qt compares the pixmap's cache key on the next move of the
+        // pointer and changes the cursor then.
+        drag->setDragCursor(badge->second, Qt::CopyAction);
+    }
 };
 RunningOffer* s_running = nullptr;
 DragSource::Offer s_lastOffer;
@@ -90,6 +108,32 @@ void DragSource::noteInsideDrop(unsigned effect, const QObject* eventSource)
         s_running->insideDrop = effect & s_running->offer.inside;
 }
 
+void DragSource::showInsideEffect(unsigned effect, const QObject* eventSource)
+{
+    if (!s_running || !eventSource)
+        return;
+    // A refused drop shows Qt's forbidden cursor whatever the copy's badge;
+    // the copy keeps the badge of the last place that took the drag.
+    effect &= s_running->offer.inside;
+    if (effect & DROPEFFECT_MOVE)
+        s_running->show(DROPEFFECT_MOVE);
+    else if (effect & DROPEFFECT_COPY)
+        s_running->show(DROPEFFECT_COPY);
+    else if (effect & DROPEFFECT_LINK)
+        s_running->show(DROPEFFECT_LINK);
+}
+
+void DragSource::showOutsideEffect()
+{
+    if (s_running)
+        s_running->show(DROPEFFECT_COPY);
+}
+
+unsigned DragSource::shownEffect()
+{
+    return s_running ? s_running->shown : DROPEFFECT_NONE;
+}
+
 bool DragSource::isRunning()
 {
     return s_afterDrag != nullptr;
@@ -122,7 +166,19 @@ unsigned DragSource::exec(QWidget* source, const QList<QByteArray>& paths, unsig
     auto* drag = new QDrag(source); // owned by the source widget; Qt also disposes of it after the drag
     drag->setMimeData(data.release());
     std::vector<std::function<void()>> afterDrag;
-    RunningOffer running{offer, std::nullopt};
+    RunningOffer running;
+    running.offer = offer;
+    if (offer.outside != offer.inside && (offer.outside & DROPEFFECT_COPY)) {
+        // Qt shows the copy's cursor everywhere (the one action offered);
+        // it is drawn with the real effect's badge over this program's targets.
+        const qreal ratio = source ? source->devicePixelRatioF() : qreal(1);
+        running.drag = drag;
+        for (const unsigned effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK}) {
+            if (effect & offer.inside)
+                running.badges.emplace(effect, dragCursorPixmap(effect, ratio));
+        }
+        running.show(DROPEFFECT_COPY);
+    }
     Qt::DropAction result = Qt::IgnoreAction;
     {
         struct RunningDrag {

@@ -63,6 +63,21 @@ public:
     // (`eventSource` set) what a drop did; exec then returns it.
     static void noteInsideDrop(unsigned effect, const QObject* eventSource);
 
+    // The cursor of this program's running drag. Qt draws the cursor of the
+    // action it believes in, one of those other programs are offered — under
+    // a root always the copy — so over this program's own drop targets the
+    // drag's copy cursor is drawn with the badge of what a drop there really
+    // does: a target (`eventSource` set) calls showInsideEffect with its
+    // effect on every move, and showOutsideEffect when the drag leaves it,
+    // which gives the copy cursor its own badge back for other programs.
+    // Nothing changes for a drag that offers everything outside too: Qt's
+    // own cursors tell the truth there.
+    static void showInsideEffect(unsigned effect, const QObject* eventSource);
+    static void showOutsideEffect();
+    // The badge the running drag's cursor carries (DROPEFFECT_NONE when it
+    // draws Qt's own cursors or no drag runs), for tests.
+    static unsigned shownEffect();
+
     // Whether a drag of this program runs now (a drop then happens inside it).
     static bool isRunning();
     // Runs `task` once the running drag has ended (at once when none runs).

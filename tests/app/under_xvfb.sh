@@ -16,5 +16,6 @@ stop_xvfb() {
   rm -f "$log"
 }
 trap stop_xvfb EXIT
-start_xvfb 1280x900x24 "$log" || { echo "Xvfb did not start:" >&2; cat "$log" >&2; exit 1; }
+# ZAVEL_XVFB_SCREEN gives another screen (WIDTHxHEIGHTxDEPTH) to a test that needs one.
+start_xvfb "${ZAVEL_XVFB_SCREEN:-1280x900x24}" "$log" || { echo "Xvfb did not start:" >&2; cat "$log" >&2; exit 1; }
 "$@"

@@ -34,6 +34,7 @@ void ShowDropHint(unsigned Effect, const QString& FolderName)
 void ClearDropHint()
 {
     ShowDropHint(platform::DROPEFFECT_NONE, QString());
+    platform::DragSource::showOutsideEffect();
 }
 
 qint64 DragTickCount()

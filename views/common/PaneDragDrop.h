@@ -40,7 +40,10 @@ inline unsigned KeyStateOf(const QDropEvent& Event)
 // What a drop here would do, in the status bar while the drag hovers:
 // "Переместить в «…»", "Копировать в «…»", "Создать ярлык в «…»" (the rule
 // — move on the same file system, copy onto another — is then seen before
-// the button is let go); nothing for a refused drop.
+// the button is let go); nothing for a refused drop. The pointer of this
+// program's own drag carries the same effect's badge (ForwardDragEnter and
+// ForwardDragMove); ClearDropHint, when the drag leaves a pane or drops,
+// gives it back the copy's badge that other programs are offered.
 void ShowDropHint(unsigned Effect, const QString& FolderName);
 void ClearDropHint();
 
@@ -56,6 +59,7 @@ void ForwardDragEnter(Pane& Target, QDragEnterEvent* Event)
     Target.DragOver(KeyStateOf(*Event), point, effect);
     Event->setDropAction(Qt::DropAction(int(effect)));
     ShowDropHint(effect, Target.DropTargetName());
+    platform::DragSource::showInsideEffect(effect, Event->source());
 }
 
 template <class Pane>
@@ -66,6 +70,7 @@ void ForwardDragMove(Pane& Target, QDragMoveEvent* Event)
     Event->setDropAction(Qt::DropAction(int(effect)));
     Event->setAccepted(effect != platform::DROPEFFECT_NONE);
     ShowDropHint(effect, Target.DropTargetName());
+    platform::DragSource::showInsideEffect(effect, Event->source());
 }
 
 template <class Pane>

@@ -379,6 +379,8 @@ private:
     bool ShowsThumbnails() const;
     void LoadThumbnail(platform::ListItem& Item, int IconIndex, PCItemIDList Relative);
     QIcon ThumbnailPlaceholder(int IconIndex);
+    // The pixels per logical pixel of the screen the list is on (at least 1).
+    qreal ThumbnailPixelRatio() const;
     void ResizeThumbnails(QSize Size);
     void ClearThumbnails();
     void DropThumbnailRequests();
@@ -403,6 +405,7 @@ private:
     TZibThumbnailPool* FThumbnailPool = nullptr;
     std::uint64_t FThumbnailGeneration = 0; // results asked for in an earlier one are discarded
     QHash<int, QIcon> FThumbnailPlaceholders; // by icon index, at the current size
+    qreal FThumbnailPlaceholderRatio = 0;     // the pixel ratio they were made for
     // Per thumbnail image index: the item it shows and that item's icon.
     struct TThumbnailSlot {
         platform::ListItem* Item = nullptr;

@@ -5,6 +5,10 @@
 // At most MaxKeptThumbnails pictures are kept: beyond that, the pictures of
 // items out of sight go back to their placeholders, drawn longest ago
 // first, and are asked for again when their items are drawn again.
+// Pictures are made for the screen's pixels: on a screen of pixel ratio 2 a
+// 100 x 100 thumbnail is a 200 x 200 pixmap of ratio 2, asked for at 200
+// pixels (so the shared cache's "large" 256 entry serves it, not a blurred
+// upscale of the "normal" 128 one).
 
 #include "views/list/ZibShellList.h"
 
@@ -16,6 +20,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
 
 using platform::ListItem;
 
@@ -24,15 +30,33 @@ namespace {
 // Pictures below a screenful would be given up while scrolling one screen.
 constexpr int kMinKeptThumbnails = 64;
 
-// The one-pixel frame of placeholders and pictures alike.
+// The one-pixel frame of placeholders and pictures alike (one logical
+// pixel: its line runs along the inside of the edge at any pixel ratio).
 void DrawThumbnailFrame(QPainter& Painter, QSize Size)
 {
-    Painter.setPen(QColor(0xC0, 0xC0, 0xC0)); // silver
-    Painter.setBrush(Qt::NoBrush);
-    Painter.drawRect(0, 0, Size.width() - 1, Size.height() - 1);
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    const int w = Size.width();
+    const int h = Size.height();
+    // Filled edges, not a pen: a pen's line straddles pixel boundaries and
+    // misses a device pixel at some ratios.
+    Painter.fillRect(QRect(0, 0, w, 1), silver);
+    Painter.fillRect(QRect(0, h - 1, w, 1), silver);
+    Painter.fillRect(QRect(0, 0, 1, h), silver);
+    Painter.fillRect(QRect(w - 1, 0, 1, h), silver);
+}
+
+// The pixels of `Logical` at pixel ratio `Ratio`, rounded up.
+QSize DevicePixels(QSize Logical, qreal Ratio)
+{
+    return QSize(int(std::ceil(Logical.width() * Ratio)), int(std::ceil(Logical.height() * Ratio)));
 }
 
 } // namespace
+
+qreal TZibShellList::ThumbnailPixelRatio() const
+{
+    return std::max<qreal>(1, devicePixelRatioF());
+}
 
 void TZibShellList::SetThumbnails(bool Value)
 {
@@ -76,8 +100,9 @@ void TZibShellList::FollowThumbnailBudget()
 {
     if (FKeptThumbnailsSet)
         return;
-    // A framed picture is a pixmap of the thumbnail size, 4 bytes a pixel.
-    const QSize size = FThumbnailImages->iconSize();
+    // A framed picture is a pixmap of the thumbnail size in the screen's
+    // pixels, 4 bytes a pixel.
+    const QSize size = DevicePixels(FThumbnailImages->iconSize(), ThumbnailPixelRatio());
     const qint64 bytes = std::max<qint64>(1, qint64(size.width()) * size.height() * 4);
     FThumbnailKeeper.SetCapacity(int(std::max<qint64>(kMinKeptThumbnails, kKeptThumbnailBytes / bytes)));
 }
@@ -202,11 +227,20 @@ void TZibShellList::DropThumbnailRequests()
 
 QIcon TZibShellList::ThumbnailPlaceholder(int IconIndex)
 {
+    // Placeholders made for another pixel ratio (the window moved to another
+    // screen) are made again, and the budget follows the new pixel size.
+    const qreal ratio = ThumbnailPixelRatio();
+    if (ratio != FThumbnailPlaceholderRatio) {
+        FThumbnailPlaceholders.clear();
+        FThumbnailPlaceholderRatio = ratio;
+        FollowThumbnailBudget();
+    }
     // Items with the same icon share one picture.
     if (const auto found = FThumbnailPlaceholders.constFind(IconIndex); found != FThumbnailPlaceholders.cend())
         return *found;
     const QSize size = FThumbnailImages->iconSize();
-    QPixmap placeholder(size);
+    QPixmap placeholder(DevicePixels(size, ratio));
+    placeholder.setDevicePixelRatio(ratio);
     placeholder.fill(Qt::white);
     {
         QPainter painter(&placeholder);
@@ -247,8 +281,11 @@ void TZibShellList::LoadThumbnail(ListItem& Item, int IconIndex, PCItemIDList Re
     request->FolderIdentity = FBrowser->ShellFolder();
     request->FGeneration = FThumbnailGeneration;
     request->FIDList = Relative ? ConcatPidls(folder.get(), Relative) : CopyPidl(folder.get());
-    request->FWidth = ThumbnailWidth();
-    request->FHeight = ThumbnailHeight();
+    // Asked for in the screen's pixels: the extractor picks the cache's size
+    // class from them.
+    const QSize pixels = DevicePixels(QSize(ThumbnailWidth(), ThumbnailHeight()), ThumbnailPixelRatio());
+    request->FWidth = pixels.width();
+    request->FHeight = pixels.height();
     ThumbnailPool().Request(std::move(request));
 }
 
@@ -264,12 +301,22 @@ void TZibShellList::ThumbnailDone(TZibThumbnailRequest& Request)
         return;
     // The picture sits in the top-left corner on the window's colour,
     // framed like the placeholder; what lies beyond the frame is cut.
+    // The frame is in the pixels the picture was asked for (a new thumbnail
+    // size discards the requests made before it), at their pixel ratio.
     const QSize size = FThumbnailImages->iconSize();
-    QPixmap framed(size);
+    const qreal ratio = std::max<qreal>(1, qreal(Request.FWidth) / size.width());
+    QPixmap framed(QSize(Request.FWidth, Request.FHeight));
+    framed.setDevicePixelRatio(ratio);
     framed.fill(palette().color(QPalette::Base));
     {
         QPainter painter(&framed);
-        painter.drawImage(0, 0, picture);
+        // A picture is never enlarged: one smaller than asked for is shown
+        // at the size it would have had at ratio 1 (its own pixels, or the
+        // frame's size), not at a fraction of it.
+        const qreal fits = std::max(qreal(picture.width()) / size.width(), qreal(picture.height()) / size.height());
+        QImage shown = picture;
+        shown.setDevicePixelRatio(std::clamp(fits, qreal(1), ratio));
+        painter.drawImage(0, 0, shown);
         DrawThumbnailFrame(painter, size);
     }
     FThumbnailImages->replace(Request.FImageIndex, QIcon(framed));

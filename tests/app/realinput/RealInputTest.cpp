@@ -8,6 +8,8 @@
 // Runs only in a real X server (under_xvfb.sh); offscreen it skips.
 #include "app/MainForm.h"
 #include "platform/core/Application.h"
+#include "platform/dragdrop/DragCursor.h"
+#include "platform/dragdrop/DragSource.h"
 #include "platform/widgets/ListControl.h"
 #include "platform/widgets/TreeControl.h"
 #include "shell/PathHelpers.h"
@@ -15,6 +17,7 @@
 #include "tests/platform/namespace/NamespaceTree.h"
 #include "tests/support/AnsweredMessages.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/ShownCursor.h"
 #include "tests/support/XTestInput.h"
 #include "views/list/ZibShellList.h"
 #include "views/tree/ZibShellTree.h"
@@ -671,6 +674,71 @@ TEST_F(RealInput, ADragFromOutsideTheRootIsRefused)
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_FALSE(exists(QStringLiteral("private.txt")));
     EXPECT_FALSE(exists(QStringLiteral("inbox/private.txt")));
+}
+
+// Under a root other programs are offered a copy only, so Qt draws the copy
+// cursor everywhere; over this window's folders the pointer still carries
+// the badge of what a drop there does.
+TEST_F(RealInput, ADragsPointerCarriesTheBadgeOfWhatADropThereDoes)
+{
+    file(QStringLiteral("badge.txt"));
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString out = world.tree.path(QStringLiteral("probe.out"));
+    DropProbeProcess probe(out, QRect(1020, 40, 240, 300));
+    ASSERT_TRUE(probe.started());
+    QTest::qWait(1500); // the probe's window maps
+    struct Step {
+        ShownCursor cursor;
+        unsigned badge = 0;
+        QString hint;
+    };
+    Step overFolder, withCtrl, overOtherProgram;
+    const auto look = [&](Step& step) {
+        step.cursor = shownCursor();
+        step.badge = ask([] { return platform::DragSource::shownEffect(); });
+        step.hint = ask([] { return platform::Application::instance()->hint(); });
+    };
+    drive([&](XTestInput& hand) {
+        const QPoint folder = onListItem(QStringLiteral("archive"));
+        dragTo(hand, onListItem(QStringLiteral("badge.txt")), folder, kLeft, 400ms);
+        look(overFolder);
+        // Qt weighs the keys again when the pointer moves.
+        hand.pressKey(XK_Control_L);
+        hand.glideTo(folder + QPoint(2, 0), 2);
+        hand.glideTo(folder, 2);
+        XTestInput::pause(400ms);
+        look(withCtrl);
+        hand.releaseKey(XK_Control_L);
+        hand.glideTo(QPoint(1140, 190), 16);
+        XTestInput::pause(600ms);
+        look(overOtherProgram);
+        hand.tapKey(XK_Escape);
+        XTestInput::pause(300ms);
+        hand.release(kLeft);
+    });
+    const qreal ratio = form->ShellList->devicePixelRatioF();
+    const auto badgeOf = [&](unsigned effect) {
+        return platform::dragCursorPixmap(effect, ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    EXPECT_EQ(overFolder.hint, QStringLiteral("Переместить в «archive»"));
+    EXPECT_EQ(overFolder.badge, platform::DROPEFFECT_MOVE);
+    EXPECT_TRUE(overFolder.cursor.picture == badgeOf(platform::DROPEFFECT_MOVE))
+        << "the server shows the move badge over a folder on the same file system";
+    EXPECT_EQ(overFolder.cursor.hotSpot, QPoint(overFolder.cursor.picture.width() / 2, overFolder.cursor.picture.height() / 2))
+        << "the arrow's tip, in the picture's middle, is where the pointer is";
+
+    EXPECT_EQ(withCtrl.hint, QStringLiteral("Копировать в «archive»"));
+    EXPECT_EQ(withCtrl.badge, platform::DROPEFFECT_COPY);
+    EXPECT_TRUE(withCtrl.cursor.picture == badgeOf(platform::DROPEFFECT_COPY)) << "Ctrl copies: the copy badge";
+
+    EXPECT_EQ(overOtherProgram.badge, platform::DROPEFFECT_COPY);
+    EXPECT_TRUE(overOtherProgram.cursor.picture == badgeOf(platform::DROPEFFECT_COPY))
+        << "another program is offered a copy, and the pointer says so";
+    EXPECT_FALSE(badgeOf(platform::DROPEFFECT_MOVE) == badgeOf(platform::DROPEFFECT_COPY));
+
+    QTest::qWait(300);
+    EXPECT_TRUE(exists(QStringLiteral("badge.txt"))) << "Escape cancelled the drag";
+    EXPECT_FALSE(exists(QStringLiteral("archive/badge.txt")));
 }
 
 } // namespace
