@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,10 @@ protected:
                 QApplication::activePopupWidget()->close();
         };
         const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+        // Up: shown and on the screen, as a person sees it before clicking.
+        const auto up = [](const QMenu* menu) { return menu && menu->windowHandle() && menu->windowHandle()->isExposed(); };
         std::unique_ptr<WhenReady> inSubMenu;
-        const WhenReady inMenu([&] { return openMenu() != nullptr; },
+        const WhenReady inMenu([&] { return up(openMenu()); },
                                [&] {
                                    QMenu* menu = openMenu();
                                    QAction* action = platform::findMenuAction(*menu, caption);
@@ -143,7 +146,7 @@ protected:
                                        menu->setActiveAction(item);
                                        sub->popup(menu->mapToGlobal(menu->actionGeometry(item).topRight()));
                                        inSubMenu = std::make_unique<WhenReady>(
-                                           [sub] { return QApplication::activePopupWidget() == sub; },
+                                           [sub, up] { return QApplication::activePopupWidget() == sub && up(sub); },
                                            [sub, caption] {
                                                QAction* inSub = platform::findMenuAction(*sub, caption);
                                                QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(inSub).center());
@@ -158,6 +161,12 @@ protected:
         QWidget* view = pane->activeView()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(view, &event);
+        // The keyboard comes back to the pane when the menu has gone (on a
+        // loaded machine a little later): the test's next keys go there.
+        waitUntil([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return !QApplication::activePopupWidget() && focus && (focus == pane || pane->isAncestorOf(focus));
+        });
     }
 
     // One file command as the visitor reaches it: its button, its item in
