@@ -2,6 +2,8 @@
 
 #include "app/MainForm.h"
 #include "bench/app/BenchWorld.h"
+#include "bench/app/RootReads.h"
+#include "shell/ShellGlobals.h"
 #include "views/list/ZibShellList.h"
 #include "views/tree/ZibShellTree.h"
 
@@ -86,13 +88,18 @@ BurstFigures medianOf(const std::vector<BurstFigures>& runs)
     });
     median.longestStallMs = longest->longestStallMs;
     median.stallWorkMs = longest->stallWorkMs;
+    // Reads of the root: the most of any run (a burst should cause none).
+    median.rootReads = std::max_element(runs.begin(), runs.end(), [](const BurstFigures& a, const BurstFigures& b) {
+                           return a.rootReads < b.rootReads;
+                       })->rootReads;
     return median;
 }
 
 void printBurst(const char* name, const BurstFigures& f)
 {
-    std::printf("burst %s complete=%d cpu=%.3f shown=%.3f stall=%.1f stallwork=%.1f change=%.3f\n", name,
-                f.complete ? 1 : 0, f.cpuSeconds, f.shownSeconds, f.longestStallMs, f.stallWorkMs, f.changeSeconds);
+    std::printf("burst %s complete=%d cpu=%.3f shown=%.3f stall=%.1f stallwork=%.1f change=%.3f reads=%d\n", name,
+                f.complete ? 1 : 0, f.cpuSeconds, f.shownSeconds, f.longestStallMs, f.stallWorkMs, f.changeSeconds,
+                f.rootReads);
     std::fflush(stdout);
 }
 
@@ -179,8 +186,33 @@ BurstFigures runBurst(const std::function<void()>& makeChanges, const std::funct
     return figures;
 }
 
+int runOpenReads(const QString& configPath, const QString& root, int entries)
+{
+    const RootReads reads(*ShellEngine::current(), QFile::encodeName(root));
+    TMainForm form(configPath);
+    form.resize(1000, 700);
+    form.show();
+    TZibShellTree& tree = *form.ShellTree;
+    TZibShellList& list = *form.ShellList;
+    const bool shown = settle([&] {
+        platform::TreeNode* top = tree.firstNode();
+        return top && top->isExpanded() && listedObjects(list) == entries;
+    });
+    std::printf("open complete=%d reads=%d\n", shown ? 1 : 0, reads.count());
+    return shown ? 0 : 1;
+}
+
 int runBurstScenarios(const QString& configPath, const QString& root, int count)
 {
+    const QByteArray rootBytes = QFile::encodeName(root);
+    const RootReads reads(*ShellEngine::current(), rootBytes);
+    // A burst with the reads of the root it started.
+    const auto counted = [&](const std::function<void()>& makeChanges, const std::function<bool()>& shown) {
+        const int before = reads.count();
+        BurstFigures figures = runBurst(makeChanges, shown);
+        figures.rootReads = reads.count() - before;
+        return figures;
+    };
     TMainForm form(configPath);
     form.resize(1000, 700);
     form.show();
@@ -197,17 +229,15 @@ int runBurstScenarios(const QString& configPath, const QString& root, int count)
         std::fprintf(stderr, "the window did not open on %s\n", qPrintable(root));
         return 1;
     }
-
-    const QByteArray rootBytes = QFile::encodeName(root);
     // The tree shows the files too only with ShowFiles=1; the sub-folder is always there.
     const int treeWith = filesInTree ? count + 1 : 1;
     std::vector<BurstFigures> creations;
     std::vector<BurstFigures> deletions;
     for (int round = 0; round < kRounds; ++round) {
-        creations.push_back(runBurst([&] { createFiles(rootBytes, count); }, [&] {
+        creations.push_back(counted([&] { createFiles(rootBytes, count); }, [&] {
             return rootNode()->childCount() == treeWith && listedObjects(list) == count + 1;
         }));
-        deletions.push_back(runBurst([&] { removeFiles(rootBytes, count); },
+        deletions.push_back(counted([&] { removeFiles(rootBytes, count); },
                                      [&] { return rootNode()->childCount() == 1 && listedObjects(list) == 1; }));
     }
     printBurst("create", medianOf(creations));
@@ -227,7 +257,7 @@ int runBurstScenarios(const QString& configPath, const QString& root, int count)
     const int subWith = filesInTree ? count : 0;
     std::vector<BurstFigures> subCreations;
     for (int round = 0; round < kRounds; ++round) {
-        subCreations.push_back(runBurst([&] { createFiles(subBytes, count); }, [&] {
+        subCreations.push_back(counted([&] { createFiles(subBytes, count); }, [&] {
             platform::TreeNode* node = childNamed(rootNode(), sub);
             return node && node->childCount() == subWith && listedObjects(list) == count;
         }));

@@ -16,6 +16,7 @@ struct BurstFigures {
     double longestStallMs = 0;   // the longest the event loop went without running a 5 ms timer
     double stallWorkMs = 0;      // how much of it the window's thread ran (the rest it waited for a core)
     double changeSeconds = 0;    // how long making the changes took
+    int rootReads = -1;          // reads of the open root started during the burst (-1: not counted)
 };
 
 // Runs `makeChanges` on a thread of its own while the window's event loop
@@ -33,8 +34,15 @@ bool settle(const std::function<bool()>& ready, int timeoutSeconds = 120);
 // with `configPath`, then creates `count` files in its root, removes them,
 // and creates them in the root's sub-folder "Папка" with that folder open
 // and selected, each three times; prints one line per kind of burst, the
-// medians of its runs (the longest stall of all), on standard output.
+// medians of its runs (the longest stall of all, the most reads of the
+// root of all), on standard output.
 int runBurstScenarios(const QString& configPath, const QString& root, int count);
+
+// The child process's part for the reads at opening: opens the real main
+// window with `configPath` on `root`, which holds `entries` entries, waits
+// until both panes show them and the window is quiet, and prints how many
+// reads of the root were started meanwhile.
+int runOpenReads(const QString& configPath, const QString& root, int entries);
 
 // The child process's part for the list alone: the time to show a folder
 // of many entries in the icon style, best of three.

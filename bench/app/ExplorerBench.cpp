@@ -7,11 +7,17 @@
 //    both panes show the final state, the longest stall of the event loop
 //    (the real main window, driven in a child process);
 //  - the list alone showing the 100,000 entries;
+//  - how many times the root is read: while the window opens on the big
+//    root, and during the burst of creations in the open root (the real
+//    main window in a child process, the reads counted as the namespace
+//    reports them, see RootReads);
 //  - how the cost of opening grows: an empty root (what Qt, the fonts and
 //    the libraries cost before any entry), 10,000, 100,000 and 300,000
-//    entries, with the resident bytes each entry adds.
+//    entries, with the resident bytes each entry adds, and whether it grows
+//    linearly or better.
 // Usage: zavel-bench-explorer [--entries N] [--burst N] [--explorer PATH]
-//                             [--open-only] [--no-scaling]
+//                             [--open-only] [--no-scaling] [--help]
+// Goals are printed beside the figures; none is asserted.
 #include "app/MainForm.h"
 #include "bench/app/BenchWorld.h"
 #include "bench/app/BurstRun.h"
@@ -43,11 +49,27 @@ struct Options {
 };
 
 // The goals, printed beside the figures.
-constexpr const char* kOpenWallGoal = "<= 0.70 s (ShowFiles=1)";
-constexpr const char* kOpenMemoryGoal = "<= 70 MB (ShowFiles=1)";
-constexpr const char* kCreationCpuGoal = "<= 0.25 s";
+constexpr const char* kOpenWallGoal = "<= 0.55 s, stretch <= 0.3 s (ShowFiles=1)";
+constexpr const char* kOpenMemoryGoal = "<= 55 MB (ShowFiles=1)";
+constexpr const char* kCreationCpuGoal = "<= 0.15 s";
+constexpr const char* kOpenReadsGoal = "1";
+constexpr const char* kBurstReadsGoal = "0";
+constexpr const char* kScalingGoal = "linear or better";
 constexpr const char* kOtherBurstCpuGoal = "<= 1 s";
 constexpr const char* kStallGoal = "<= 50 ms";
+
+constexpr const char* kUsage =
+    "Usage: zavel-bench-explorer [--entries N] [--burst N] [--explorer PATH] [--open-only] [--no-scaling]\n"
+    "The whole program on a big root, each figure beside its goal (goals are never asserted):\n"
+    "  opening a root of N entries (default 100,000; 1 in 20 a folder) with and without files in the tree:\n"
+    "    wall until idle, processor, peak memory, and full reads of the root while opening;\n"
+    "  bursts of N changes (default 10,000): creations and deletions in the open root, creations in an\n"
+    "    open sub-folder: processor, time until both panes show them, longest stall, full reads of the root;\n"
+    "  the list alone showing the N entries;\n"
+    "  how opening grows: an empty root, 10,000, 100,000 and 300,000 entries (--no-scaling: not run).\n"
+    "  --open-only: no bursts, no list alone. --explorer PATH: the zavel-explorer to open with.\n"
+    "A full read is an enumeration of the root started by any pane or service (the namespace reports\n"
+    "each start; every reader reads to the end unless superseded).\n";
 
 // Sizes of the roots the growth of the opening cost is measured on,
 // besides the main one.
@@ -111,6 +133,46 @@ QString bytesPerEntry(const bench::OpenFigures& f, const bench::OpenFigures& emp
     return QString::asprintf("%.0f B", (f.peakMegabytes - empty.peakMegabytes) * 1048576.0 / entries);
 }
 
+// How a figure grew from one root to a bigger one, over the empty root's
+// (what opening costs before any entry): "x9.4" for 10 times the entries.
+QString growth(double smaller, double bigger, double empty)
+{
+    const double from = smaller - empty;
+    const double to = bigger - empty;
+    if (from <= 0)
+        return QStringLiteral("-");
+    return QString::asprintf("x%.1f", to / from);
+}
+
+// The growth from 10,000 to 100,000 and to 300,000 entries, beside the
+// growth of the entries (x10, x3): linear or better when no larger.
+void printGrowth(const std::map<int, OpenPair>& opened)
+{
+    const auto at = [&](int entries) { return opened.find(entries); };
+    const auto empty = at(0);
+    const auto small = at(10000);
+    const auto middle = at(100000);
+    const auto big = at(300000);
+    if (empty == opened.end() || small == opened.end() || middle == opened.end() || big == opened.end())
+        return;
+    const auto text = [&](bool files, double bench::OpenFigures::*figure) {
+        const auto pick = [files](const OpenPair& pair) -> const bench::OpenFigures& { return files ? pair.files : pair.folders; };
+        const bench::OpenFigures& e = pick(empty->second);
+        const bench::OpenFigures& s = pick(small->second);
+        const bench::OpenFigures& m = pick(middle->second);
+        const bench::OpenFigures& b = pick(big->second);
+        if (!e.ok || !s.ok || !m.ok || !b.ok)
+            return QStringLiteral("failed");
+        return growth(s.*figure, m.*figure, e.*figure) + u' ' + growth(m.*figure, b.*figure, e.*figure);
+    };
+    std::printf("  growth 10,000 -> 100,000 -> 300,000 entries (x10, x3), over the empty root\n");
+    row("  wall", text(true, &bench::OpenFigures::wallSeconds), text(false, &bench::OpenFigures::wallSeconds), kScalingGoal);
+    row("  processor", text(true, &bench::OpenFigures::cpuSeconds), text(false, &bench::OpenFigures::cpuSeconds),
+        kScalingGoal);
+    row("  peak memory", text(true, &bench::OpenFigures::peakMegabytes),
+        text(false, &bench::OpenFigures::peakMegabytes), kScalingGoal);
+}
+
 void printScaling(const std::map<int, OpenPair>& opened)
 {
     std::printf("How the cost of opening grows (folders are 1 in 20 entries)\n");
@@ -137,10 +199,11 @@ void printScaling(const std::map<int, OpenPair>& opened)
                 bytesPerEntry(open.folders, emptyRoot->second.folders, entries), "");
         }
     }
+    printGrowth(opened);
 }
 
 void printBurst(const QString& title, const QMap<QString, double>& files, const QMap<QString, double>& folders,
-                const char* cpuGoal)
+                const char* cpuGoal, const char* readsGoal = nullptr)
 {
     std::printf("%s\n", qPrintable(title));
     auto text = [](const QMap<QString, double>& f, const QString& key, bool ms) {
@@ -158,6 +221,14 @@ void printBurst(const QString& title, const QMap<QString, double>& files, const 
         text(folders, QStringLiteral("stallwork"), true), "(the rest: waiting for a core)");
     row("(making the changes took)", text(files, QStringLiteral("change"), false),
         text(folders, QStringLiteral("change"), false), "");
+    if (readsGoal) {
+        auto reads = [](const QMap<QString, double>& f) {
+            if (f.isEmpty() || !f.contains(QStringLiteral("reads")) || f.value(QStringLiteral("reads")) < 0)
+                return QStringLiteral("not counted");
+            return QString::number(f.value(QStringLiteral("reads")));
+        };
+        row("full reads of the root (most of 3 runs)", reads(files), reads(folders), readsGoal);
+    }
 }
 
 // A root of `entries` entries (one in 20 a folder) in `dir`, opened with and
@@ -199,6 +270,17 @@ int runDriver(const Options& options)
         }
     }
 
+    // The reads of the big root while the real window opens on it.
+    std::fprintf(stderr, "reads at opening …\n");
+    const auto openReads = [&](bool files) {
+        const QString config = dir.path() + QStringLiteral("/reads-%1.ini").arg(files ? 1 : 0);
+        bench::writeConfig(config, big, files);
+        return fieldsOf(runChild({QStringLiteral("--open-reads"), config, big, QString::number(options.entries)}),
+                        QStringLiteral("open"));
+    };
+    const QMap<QString, double> readsFiles = openReads(true);
+    const QMap<QString, double> readsFolders = openReads(false);
+
     QString burstFiles;
     QString burstFolders;
     QMap<QString, double> populate;
@@ -227,11 +309,16 @@ int runDriver(const Options& options)
     std::printf("Opening a root of %d entries (%d folders, %d files)\n", options.entries, folders,
                 options.entries - folders);
     printOpen(opened[options.entries], options.entries == 100000);
+    const auto reads = [](const QMap<QString, double>& f) {
+        return f.value(QStringLiteral("complete")) == 1 ? QString::number(f.value(QStringLiteral("reads")))
+                                                         : QStringLiteral("failed");
+    };
+    row("full reads of the root while opening", reads(readsFiles), reads(readsFolders), kOpenReadsGoal);
     if (!options.openOnly) {
         const QString n = QString::number(options.burst);
         printBurst(QStringLiteral("Burst of %1 creations in the open root").arg(n),
                    fieldsOf(burstFiles, QStringLiteral("burst create")),
-                   fieldsOf(burstFolders, QStringLiteral("burst create")), kCreationCpuGoal);
+                   fieldsOf(burstFolders, QStringLiteral("burst create")), kCreationCpuGoal, kBurstReadsGoal);
         printBurst(QStringLiteral("Burst of %1 deletions in the open root").arg(n),
                    fieldsOf(burstFiles, QStringLiteral("burst delete")),
                    fieldsOf(burstFolders, QStringLiteral("burst delete")), kOtherBurstCpuGoal);
@@ -295,6 +382,8 @@ int runChildMode(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == u"--bursts")
         return bench::runBurstScenarios(args.value(2), args.value(3), args.value(4).toInt());
+    if (args.value(1) == u"--open-reads")
+        return bench::runOpenReads(args.value(2), args.value(3), args.value(4).toInt());
     return bench::runListPopulate(args.value(2));
 }
 
@@ -302,8 +391,14 @@ int runChildMode(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--bursts") == 0 || std::strcmp(argv[1], "--populate") == 0))
+    if (argc > 1
+        && (std::strcmp(argv[1], "--bursts") == 0 || std::strcmp(argv[1], "--populate") == 0
+            || std::strcmp(argv[1], "--open-reads") == 0))
         return runChildMode(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
 
     QCoreApplication application(argc, argv);
     Options options;

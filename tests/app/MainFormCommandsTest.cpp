@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -104,38 +105,68 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return AddBackslash(form->ShellTree->SelectedFolder()) == AddBackslash(folder); }));
     }
     void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Until the tree's report timer has run out, or never ran, and what its
+    // tick told the link has been done.
+    bool treeReported()
+    {
+        TZibShellTree& tree = *form->ShellTree;
+        return waitForTimersToStop(tree, [&](const QTimer& timer) { return timer.interval() == tree.SelectTimerInterval(); });
+    }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
     }
     // Opens the popup menu over the focused pane and chooses `caption`
-    // in the real menu.
+    // in the real menu. The choice is made once the menu is up, however
+    // long that takes; a menu that never opens, or lacks the entry, is
+    // closed, so the test fails instead of waiting in it for good.
     void fromPopupMenu(platform::ItemControl* pane, const QString& caption)
     {
-        QTimer::singleShot(200, [caption] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            QAction* action = platform::findMenuAction(*menu, caption);
-            if (action && !action->menu()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-            // A sub-menu: open it, then choose its first entry.
-            for (QAction* item : menu->actions()) {
-                if (item->menu() && platform::findMenuAction(*item->menu(), caption)) {
-                    menu->setActiveAction(item);
-                    item->menu()->popup(menu->mapToGlobal(menu->actionGeometry(item).topRight()));
-                    QTimer::singleShot(200, [sub = item->menu(), caption] {
-                        QAction* inSub = platform::findMenuAction(*sub, caption);
-                        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(inSub).center());
-                    });
-                }
-            }
-        });
+        const auto closeMenus = [] {
+            for (int i = 0; i < 10 && QApplication::activePopupWidget(); ++i)
+                QApplication::activePopupWidget()->close();
+        };
+        const auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+        // Up: shown and on the screen, as a person sees it before clicking.
+        const auto up = [](const QMenu* menu) { return menu && menu->windowHandle() && menu->windowHandle()->isExposed(); };
+        std::unique_ptr<WhenReady> inSubMenu;
+        const WhenReady inMenu([&] { return up(openMenu()); },
+                               [&] {
+                                   QMenu* menu = openMenu();
+                                   QAction* action = platform::findMenuAction(*menu, caption);
+                                   if (action && !action->menu()) {
+                                       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                                       return;
+                                   }
+                                   // A sub-menu: open it, then choose its entry.
+                                   for (QAction* item : menu->actions()) {
+                                       QMenu* sub = item->menu();
+                                       if (!sub || !platform::findMenuAction(*sub, caption))
+                                           continue;
+                                       menu->setActiveAction(item);
+                                       sub->popup(menu->mapToGlobal(menu->actionGeometry(item).topRight()));
+                                       inSubMenu = std::make_unique<WhenReady>(
+                                           [sub, up] { return QApplication::activePopupWidget() == sub && up(sub); },
+                                           [sub, caption] {
+                                               QAction* inSub = platform::findMenuAction(*sub, caption);
+                                               QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(inSub).center());
+                                           },
+                                           closeMenus);
+                                       return;
+                                   }
+                                   ADD_FAILURE() << "no entry " << caption.toStdString() << " in the popup menu";
+                                   closeMenus();
+                               },
+                               closeMenus);
         QWidget* view = pane->activeView()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(view, &event);
+        // The keyboard comes back to the pane when the menu has gone (on a
+        // loaded machine a little later): the test's next keys go there.
+        waitUntil([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return !QApplication::activePopupWidget() && focus && (focus == pane || pane->isAncestorOf(focus));
+        });
     }
 
     // One file command as the visitor reaches it: its button, its item in
@@ -308,7 +339,7 @@ TEST_F(WindowCommands, NothingClimbsAboveTheRoot)
     QCoreApplication::processEvents();
     EXPECT_EQ(form->ShellList->Path(), root);
     click(form->ParentButton);
-    QTest::qWait(300); // the tree's report timer
+    ASSERT_TRUE(treeReported());
     EXPECT_EQ(form->ShellList->Path(), root);
     EXPECT_EQ(AddBackslash(form->ShellTree->SelectedFolder()), root);
 
@@ -323,7 +354,7 @@ TEST_F(WindowCommands, NothingClimbsAboveTheRoot)
     click(form->ParentButton);
     EXPECT_TRUE(waitUntil([&] { return AddBackslash(form->ShellTree->SelectedFolder()) == root; }));
     click(form->ParentButton);
-    QTest::qWait(300);
+    ASSERT_TRUE(treeReported());
     EXPECT_EQ(AddBackslash(form->ShellTree->SelectedFolder()), root);
 }
 
@@ -392,7 +423,8 @@ TEST_F(WindowCommands, WhileTheRootIsAwayThePanesSaySoAndCommandsWait)
 
     // Another folder put in its place, by a link: still not the root.
     ASSERT_EQ(::symlink(world.bytes(QStringLiteral("vol/outside")).constData(), games.constData()), 0);
-    QTest::qWait(3 * RootGuard::CheckIntervalMs);
+    // The guard has looked again, twice at least, and still finds it lost.
+    ASSERT_TRUE(waitForTimerMarker(RootGuard::CheckIntervalMs, 3));
     EXPECT_TRUE(lostShown());
     for (QToolButton* button : {form->PasteButton, form->NewFolderButton, form->DeleteButton}) {
         messages.clear();

@@ -2,6 +2,7 @@
 #include "tests/app/ns/NsCommandFixture.h"
 
 #include "platform/changes/ChangeRegistry.h"
+#include "tests/support/EventLoopWait.h"
 
 #include <QTimer>
 
@@ -15,15 +16,25 @@ namespace {
 
 using Watch = NsCommandTest;
 
+// Ends a watch that would otherwise wait for good.
+void interrupt() { std::raise(SIGINT); }
+
 TEST_F(Watch, PrintsEachChangeAsOneLine)
 {
     const QString folder = path(QStringLiteral("vol/sub"));
     const QByteArray from = QFile::encodeName(folder + QStringLiteral("/file.txt"));
     const QByteArray to = QFile::encodeName(folder + QStringLiteral("/renamed.txt"));
-    QTimer::singleShot(200, [&] {
-        ::rename(from.constData(), to.constData());
-        ::close(::open(QFile::encodeName(folder + QStringLiteral("/new.txt")).constData(), O_CREAT | O_WRONLY, 0644));
-    });
+    // The changes are made once the watch watches the folder, from its event loop.
+    const WhenReady changes(
+        [&] {
+            const platform::ChangeRegistry* registry = ShellEngine::current()->changeRegistry();
+            return registry && registry->isWatching(QFile::encodeName(folder));
+        },
+        [&] {
+            ::rename(from.constData(), to.constData());
+            ::close(::open(QFile::encodeName(folder + QStringLiteral("/new.txt")).constData(), O_CREAT | O_WRONLY, 0644));
+        },
+        interrupt, 120000);
     ASSERT_EQ(run({QStringLiteral("watch"), folder, QStringLiteral("--count"), QStringLiteral("2")}), 0)
         << err.toStdString();
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
@@ -82,7 +93,14 @@ TEST_F(Watch, RecursiveWatchesTheTreeBelowAndNewFolders)
 
 TEST_F(Watch, InterruptEndsItCleanly)
 {
-    QTimer::singleShot(200, [] { std::raise(SIGINT); });
+    // Interrupted once the watch took SIGINT over, from its event loop.
+    const WhenReady interrupted(
+        [] {
+            struct sigaction current {};
+            ::sigaction(SIGINT, nullptr, &current);
+            return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        },
+        interrupt, {}, 120000);
     EXPECT_EQ(run({QStringLiteral("watch"), QStringLiteral("desktop"), QStringLiteral("--recursive")}), 0);
 }
 

@@ -17,8 +17,12 @@
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -95,5 +99,16 @@ int main(int argc, char* argv[])
     Probe probe(QString::fromLocal8Bit(argv[1]), paths);
     probe.setGeometry(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
     probe.show();
+    // The test drags onto the window only once it is on the screen: it
+    // waits for this line instead of guessing how long mapping takes.
+    QTimer mapped;
+    QObject::connect(&mapped, &QTimer::timeout, [&] {
+        if (probe.windowHandle() && probe.windowHandle()->isExposed()) {
+            mapped.stop();
+            std::fputs("mapped\n", stdout);
+            std::fflush(stdout);
+        }
+    });
+    mapped.start(10);
     return application.exec();
 }

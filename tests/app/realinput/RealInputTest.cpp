@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -168,6 +169,39 @@ protected:
         hand.join();
         if (!failure.empty())
             ADD_FAILURE() << failure;
+    }
+
+    // A marker after a script's input: the same hand moves the pointer onto
+    // the bottom of the window. The X server hands out input in the order
+    // it came, so once the window has seen that move, everything the
+    // script did before (drops, cancels, releases) has been handled, and so
+    // has what it queued. A check that nothing came of the input follows
+    // this, not a length of time.
+    void awaitInputHandled()
+    {
+        const QPoint marker = form->mapToGlobal(QPoint(form->width() / 2, form->height() - 4));
+        class MoveSeen : public QObject {
+        public:
+            explicit MoveSeen(QPoint at) : m_at(at) { qApp->installEventFilter(this); }
+            bool seen = false;
+
+        protected:
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->globalPosition().toPoint() == m_at)
+                    seen = true;
+                return QObject::eventFilter(watched, event);
+            }
+
+        private:
+            QPoint m_at;
+        } move(marker);
+        drive([&](XTestInput& hand) {
+            hand.moveTo(marker + QPoint(8, 0));
+            hand.moveTo(marker);
+        });
+        EXPECT_TRUE(waitUntil([&] { return move.seen; }, 30000)) << "the window never saw the marker move";
+        EXPECT_TRUE(waitForQueuedMarker());
     }
 
     // Runs `question` on the window's thread and hands its answer to the script.
@@ -402,7 +436,7 @@ TEST_F(RealInput, TheTopLevelNodeIsNotDraggedAndADropOnAShortcutWritesNothingWhe
         dragTo(hand, onTreeNode(QStringLiteral("inbox")), onListItem(QStringLiteral("link")), kLeft);
         drop(hand, kLeft);
     });
-    QTest::qWait(500);
+    awaitInputHandled();
     EXPECT_TRUE(QDir(root).exists());
     EXPECT_TRUE(QDir(root + QStringLiteral("archive")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries) == QStringList{QStringLiteral("old")});
     EXPECT_TRUE(QDir(world.tree.path(QStringLiteral("vol/outside"))).isEmpty()) << "nothing was written where the shortcut leads";
@@ -424,7 +458,7 @@ TEST_F(RealInput, HoldingStillOverACollapsedTreeNodeOpensIt)
         hand.release(kLeft);
     });
     EXPECT_TRUE(expandedWhileHeld);
-    QTest::qWait(300);
+    awaitInputHandled();
     EXPECT_TRUE(exists(QStringLiteral("held.txt"))) << "Escape cancelled the drag";
 }
 
@@ -498,7 +532,7 @@ TEST_F(RealInput, ARightButtonDragAsksWithTheDropMenuAndDoesWhatWasChosen)
         if (menuCase.copied || menuCase.moved || menuCase.linked)
             ASSERT_TRUE(waitUntil([&] { return QFileInfo(target).exists() || QFileInfo(target).isSymLink(); }));
         else
-            QTest::qWait(500);
+            awaitInputHandled();
         EXPECT_EQ(QFileInfo(target).isSymLink(), menuCase.linked);
         EXPECT_EQ(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink(), menuCase.copied || menuCase.moved);
         EXPECT_EQ(exists(name), !menuCase.moved);
@@ -547,7 +581,7 @@ TEST_F(RealInput, EscapeOrAnotherButtonCancelsADrag)
         hand.release(kLeft);
         XTestInput::pause(300ms);
     });
-    QTest::qWait(500);
+    awaitInputHandled();
     EXPECT_TRUE(exists(QStringLiteral("stay.txt")));
     EXPECT_FALSE(exists(QStringLiteral("inbox/stay.txt")));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu came after the cancelled drag";
@@ -571,9 +605,18 @@ public:
         m_process.waitForFinished(5000);
     }
     bool started() { return m_process.waitForStarted(10000); }
+    // Until the probe says its window is on the screen.
+    bool mapped()
+    {
+        return waitUntil([&] {
+            m_said += m_process.readAllStandardOutput();
+            return m_said.contains("mapped\n");
+        }, 30000);
+    }
 
 private:
     QProcess m_process;
+    QByteArray m_said;
 };
 
 QList<QByteArray> urisIn(const QByteArray& report)
@@ -605,7 +648,7 @@ TEST_F(RealInput, FilesTravelIntactBetweenTheListAndAnotherProgram)
     const QString out = world.tree.path(QStringLiteral("probe.out"));
     DropProbeProcess probe(out, QRect(1020, 40, 240, 300), {QFile::encodeName(incoming)});
     ASSERT_TRUE(probe.started());
-    QTest::qWait(1500); // the probe's window maps
+    ASSERT_TRUE(probe.mapped());
 
     const QString rawCaption = [&] {
         for (int i = 0; i < form->ShellList->count(); ++i) {
@@ -657,7 +700,7 @@ TEST_F(RealInput, ADragFromOutsideTheRootIsRefused)
     const QString out = world.tree.path(QStringLiteral("probe.out"));
     DropProbeProcess probe(out, QRect(1020, 40, 240, 300), {QFile::encodeName(outside)});
     ASSERT_TRUE(probe.started());
-    QTest::qWait(1500);
+    ASSERT_TRUE(probe.mapped());
     drive([&](XTestInput& hand) {
         const QPoint background = onListViewport(40);
         dragTo(hand, QPoint(1140, 190), background, kLeft);
@@ -670,7 +713,7 @@ TEST_F(RealInput, ADragFromOutsideTheRootIsRefused)
         QFile report(out);
         return report.open(QIODevice::ReadOnly) && report.readAll().count("drag ") == 2;
     }));
-    QTest::qWait(500);
+    awaitInputHandled();
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_FALSE(exists(QStringLiteral("private.txt")));
     EXPECT_FALSE(exists(QStringLiteral("inbox/private.txt")));

@@ -89,11 +89,18 @@ TEST_F(Registry, FolderRegistrationSeesItsItemsOnly)
     EXPECT_TRUE(has(d, SHCNE_MKDIR, parse(QStringLiteral("home/Documents/deep")).get()));
     EXPECT_FALSE(has(d, SHCNE_CREATE, parse(QStringLiteral("home/Documents/deep/inner.txt")).get()));
 
+    // A second registration on the folder keeps it watched and sees a
+    // marker made after the change in question: changes are delivered in
+    // the order they happened, so once the marker arrived, anything meant
+    // for the first registration would have arrived too.
+    std::vector<Delivered> marker;
+    ASSERT_NE(registry.registerFor(docs.get(), false, SHCNE_ALLEVENTS, recorder(marker)), 0u);
     EXPECT_TRUE(registry.deregister(id));
     d.clear();
     touch(QStringLiteral("home/Documents/after.txt"));
-    QThread::msleep(100);
-    waitUntil([] { return false; }, 200);
+    touch(QStringLiteral("home/Documents/marker.txt"));
+    ASSERT_TRUE(waitUntil([&] { return has(marker, SHCNE_CREATE, parse(QStringLiteral("home/Documents/marker.txt")).get()); }, 30000));
+    EXPECT_TRUE(has(marker, SHCNE_CREATE, parse(QStringLiteral("home/Documents/after.txt")).get()));
     EXPECT_TRUE(d.empty());
 }
 
@@ -202,7 +209,9 @@ TEST_F(Registry, NonRecursiveRegistrationWatchesNoEnumeratedFolders)
     std::vector<Delivered> d;
     ASSERT_NE(registry.registerFor(parse(QStringLiteral("vol")).get(), false, SHCNE_ALLEVENTS, recorder(d)), 0u);
     enumerate(QStringLiteral("vol/sub"));
-    waitUntil([] { return false; }, 100);
+    // The namespace's report of the enumeration reaches the registry as a
+    // queued call: one queued after it comes after it.
+    ASSERT_TRUE(waitForQueuedMarker(&registry));
     EXPECT_EQ(registry.enumeratedWatchCount(), 0u);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/fileops/FileNames.h"
 #include "platform/verbs/RootEdge.h"
 #include "tests/platform/verbs/VerbsFixture.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/StartedProcesses.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -318,13 +320,27 @@ TEST_F(FileVerbsTest, OpenFollowsTheRootsRulesForPrograms)
     EXPECT_TRUE(rules.documentApps.restricted());
     EXPECT_EQ(rules.applicationSources(), ApplicationSources::System);
 
+    const StartedProcesses started;
+    ASSERT_FALSE(StartedProcesses::anyChild()) << "a child of the test's own is about";
     EXPECT_TRUE(FAILED(run(QStringLiteral("vol/sub"), {QStringLiteral("game.sh")}, QStringLiteral("open"))));
     EXPECT_EQ(messages, QStringList{visitorProgramMessage(QStringLiteral("game.sh"))});
-    QTest::qWait(300);
+    // Nothing was started, now or by a call queued for later.
+    ASSERT_TRUE(waitForQueuedMarker());
+    EXPECT_FALSE(StartedProcesses::anyChild()) << "a process was started";
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(marker)));
 
+    // Allowed, the same program starts, and the test sees it start.
     environment.allowVisitorPrograms = true;
     EXPECT_TRUE(environment.openRules().allowVisitorPrograms);
+    messages.clear();
+    EXPECT_TRUE(SUCCEEDED(run(QStringLiteral("vol/sub"), {QStringLiteral("game.sh")}, QStringLiteral("open"))))
+        << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(StartedProcesses::anyChild());
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(QFile::decodeName(marker)); }, 30000));
+    EXPECT_TRUE(waitUntil([] {
+        StartedProcesses::reap();
+        return !StartedProcesses::anyChild();
+    }, 30000));
     environment.allowedRoot.clear();
     environment.rootPin = RootPin();
     EXPECT_EQ(environment.openRules().applicationSources(), ApplicationSources::Desktop);

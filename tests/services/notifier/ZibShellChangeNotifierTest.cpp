@@ -258,8 +258,13 @@ TEST_F(Notifier, FollowsTheFileSystemOfItsFolder)
     ASSERT_TRUE(waitUntil([&] { return got.back().event == neFileChange; }));
     const std::size_t before = got.size();
     SHChangeNotifyPaths(SHCNE_UPDATEITEM, QFile::decodeName(file));
-    waitUntil([] { return false; }, 200);
-    EXPECT_EQ(got.size(), before);
+    // A change of another item announced after it is no repeat and takes
+    // the same road: once it arrived, the repeat would have arrived before.
+    const QString marker = path(QStringLiteral("home/Documents/marker.txt"));
+    SHChangeNotifyPaths(SHCNE_UPDATEITEM, marker);
+    ASSERT_TRUE(waitUntil([&] { return got.size() > before && got.back().path1 == marker; }, 30000));
+    EXPECT_EQ(got.size(), before + 1);
+    EXPECT_EQ(got.back().event, neFileChange);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "services/thumbnails/ZibThumbnailThread.h"
 #include "shell/ShellGlobals.h"
+#include "tests/support/GateGuard.h"
 
 #include <QColor>
 #include <QImage>
@@ -23,6 +24,9 @@
 // failed wait returns while extractions wait at the closed gate): its end
 // opens the gate, waits for the extractions under way, and every later one
 // answers nothing without calling Answer, whose captures may be gone.
+// A wait for the workers at the gate goes through WaitUntil, which opens
+// the gate when the wait fails: the test then ends at once with its
+// failure, the workers with it.
 class GatedExtractor {
     struct State {
         std::function<QImage(const QString& path)> answer = [](const QString&) {
@@ -40,6 +44,7 @@ class GatedExtractor {
         std::vector<QString> started;
     };
     const std::shared_ptr<State> m_state = std::make_shared<State>();
+    const GateGuard m_guard{[state = m_state] { OpenGate(*state); }};
 
 public:
     std::function<QImage(const QString& path)>& Answer = m_state->answer;
@@ -56,13 +61,18 @@ public:
         m_state->changed.wait(lock, [this] { return m_state->active == 0; });
     }
 
-    void Open()
+    void Open() { OpenGate(*m_state); }
+
+    // Runs the event loop until `condition` holds; false, with the gate
+    // opened, when it does not within `timeoutMs`.
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) const
     {
-        {
-            const std::lock_guard lock(m_state->mutex);
-            m_state->open = true;
-        }
-        m_state->changed.notify_all();
+        return m_guard.waitUntil(condition, timeoutMs);
+    }
+    // Until `count` extractions wait at the gate at once.
+    bool WaitUntilRunning(int count, int timeoutMs = 30000) const
+    {
+        return WaitUntil([this, count] { return Running() == count; }, timeoutMs);
     }
 
     int Running() const
@@ -89,6 +99,15 @@ public:
     }
 
 private:
+    static void OpenGate(State& state)
+    {
+        {
+            const std::lock_guard lock(state.mutex);
+            state.open = true;
+        }
+        state.changed.notify_all();
+    }
+
     static QImage Extract(State& state, PCItemIDList IDList)
     {
         {

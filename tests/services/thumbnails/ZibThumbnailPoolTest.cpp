@@ -57,7 +57,7 @@ TEST_F(ThumbnailPool, ThousandsOfRequestsNeverRunMoreThanTheBoundAtOnce)
     constexpr int kRequests = 3000;
     for (int i = 0; i < kRequests; ++i)
         pool.Request(requestFor(QStringLiteral("a.png"), i));
-    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == pool.MaxRunning(); }));
+    ASSERT_TRUE(extractor.WaitUntilRunning(pool.MaxRunning()));
     const auto held = pool.Counters();
     EXPECT_EQ(held.Running, pool.MaxRunning());
     EXPECT_EQ(held.Queued, kRequests - pool.MaxRunning());
@@ -79,7 +79,7 @@ TEST_F(ThumbnailPool, TheNewestRequestIsServedFirst)
     pool.OnDone = [&](TZibThumbnailRequest& request) { order.push_back(request.FImageIndex); };
 
     pool.Request(requestFor(QStringLiteral("0.png"), 0));
-    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == 1; }));
+    ASSERT_TRUE(extractor.WaitUntilRunning(1));
     for (int i = 1; i <= 5; ++i)
         pool.Request(requestFor(QStringLiteral("%1.png").arg(i), i));
     extractor.Open();
@@ -97,7 +97,7 @@ TEST_F(ThumbnailPool, DroppedRequestsNeverStart)
 
     for (int i = 0; i < 10; ++i)
         pool.Request(requestFor(QStringLiteral("old.png"), i));
-    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == 2; }));
+    ASSERT_TRUE(extractor.WaitUntilRunning(2));
     EXPECT_EQ(pool.DropQueued(), 8);
     pool.Request(requestFor(QStringLiteral("new.png"), 100));
     extractor.Open();
@@ -173,8 +173,9 @@ TEST_F(ThumbnailPool, DestroyedWhileExtractingItEndsAndDeliversNothingMore)
         ASSERT_TRUE(waitUntil([&] { return extracted > 0; }));
     }
     const int atEnd = extracted;
-    QCoreApplication::processEvents(); // a delivery queued for the pool must not run now
-    QCoreApplication::processEvents();
+    // A delivery queued for the pool before its end must not run: it would
+    // have run before a call queued after it.
+    ASSERT_TRUE(waitForQueuedMarker());
     EXPECT_EQ(extracted, atEnd);
     EXPECT_LE(delivered, atEnd);
 }
@@ -192,7 +193,7 @@ TEST_F(ThumbnailPool, AWorkerThatNeverEndsIsLeftBehindAfterABoundedWait)
         pool.OnDone = [&](TZibThumbnailRequest&) { ++delivered; };
         for (int i = 0; i < 5; ++i)
             pool.Request(requestFor(QStringLiteral("stuck.png"), i));
-        ASSERT_TRUE(waitUntil([&] { return extractor.Running() == 2; }));
+        ASSERT_TRUE(extractor.WaitUntilRunning(2));
     }
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_LT(waited, TZibThumbnailThread::kStopWait + std::chrono::seconds(10)) << "the pool's end waited for good";

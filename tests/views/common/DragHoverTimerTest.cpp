@@ -1,7 +1,6 @@
 #include "views/common/DragHoverTimer.h"
+#include "views/common/DragScroll.h"
 #include "tests/support/EventLoopWait.h"
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,9 @@ TEST(DragHoverTimer, ReplaysTheLastPositionUntilStopped)
     }
     timer.stop();
     const size_t seen = replays.size();
-    QTest::qWait(3 * 100 + 50);
+    // Three replay intervals of a timer started after the stop: a replay
+    // still due would have come before its third tick.
+    ASSERT_TRUE(waitForTimerMarker(DragScrollInterval, 3));
     EXPECT_EQ(replays.size(), seen);
     EXPECT_FALSE(timer.isActive());
 }

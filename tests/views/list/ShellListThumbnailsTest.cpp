@@ -231,7 +231,7 @@ TEST_F(ShellListThumbnails, LeavingTheFolderDropsItsRequestsAndDiscardsItsLateRe
     list->SetThumbnails(true);
     draw();
     const int bound = list->ThumbnailPool().MaxRunning();
-    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == bound; }));
+    ASSERT_TRUE(extractor.WaitUntilRunning(bound));
     const int waiting = list->ThumbnailPool().Counters().Queued;
     ASSERT_GT(waiting, 0);
 
@@ -272,7 +272,7 @@ TEST_F(ShellListThumbnails, ResultsOfAnEarlierPopulationOfTheSameFolderAreDiscar
     draw();
     // Every worker busy, or every item in hand on a machine with more cores than items.
     const int busy = std::min<int>(int(files.size()), list->ThumbnailPool().MaxRunning());
-    ASSERT_TRUE(waitUntil([&] { return extractor.Running() == busy; }));
+    ASSERT_TRUE(extractor.WaitUntilRunning(busy));
 
     secondPopulation = true;
     list->Populate(); // the same folder again: same folder object, same image indexes
@@ -306,7 +306,7 @@ TEST_F(ShellListThumbnails, AnotherStyleOrThumbnailsOffDropsWaitingRequests)
         list->SetPath(folder);
         list->SetThumbnails(true);
         draw();
-        ASSERT_TRUE(waitUntil([&] { return extractor.Running() == list->ThumbnailPool().MaxRunning(); })) << c.what;
+        ASSERT_TRUE(extractor.WaitUntilRunning(list->ThumbnailPool().MaxRunning())) << c.what;
         const int waiting = list->ThumbnailPool().Counters().Queued;
         ASSERT_GT(waiting, 0) << c.what;
 

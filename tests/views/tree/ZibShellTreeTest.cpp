@@ -350,7 +350,10 @@ TEST_F(TreeTest, SetFolderFromTheListSelectsTheNodeWithoutBouncing)
     EXPECT_EQ(selectedText(), QStringLiteral("b"));
     EXPECT_EQ(tree->SelectedFolder(), path(QStringLiteral("vol/r/a/b")));
     EXPECT_EQ(list->folders.size(), told); // the link did not send it back
-    waitUntil([] { return false; }, 300);
+    // Nor does the tree's selection timer later: once it has run out (or
+    // never started) and its tick's work is done, the list still has heard
+    // nothing.
+    ASSERT_TRUE(waitForTimersToStop(*tree, [&](const QTimer& timer) { return timer.interval() == tree->SelectTimerInterval(); }));
     EXPECT_EQ(list->folders.size(), told);
 }
 
