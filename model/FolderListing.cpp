@@ -254,6 +254,7 @@ void FolderListing::replaceRows(std::vector<Row> rows)
         else
             order = compare(m_rows[oldAt], rows[newAt]);
         if (order < 0) {
+            delta.removedItems.append(idlist::itemBytes(m_rows[oldAt].item.get()));
             delta.removed.append(static_cast<int>(oldAt++));
         } else if (order > 0) {
             delta.inserted.append(static_cast<int>(merged.size()));
@@ -478,6 +479,7 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
         if (old == m_rows.size())
             break;
         if (!stays) {
+            delta.removedItems.append(idlist::itemBytes(m_rows[old].item.get()));
             delta.removed.append(static_cast<int>(old));
             continue;
         }

@@ -27,6 +27,9 @@ using platform::IdListPtr;
 // it, each ascending.
 struct ListingDelta {
     QList<int> removed;
+    // The items of the removed rows (their bytes, in the order of `removed`):
+    // a view that applies the change later finds its own items by them.
+    QList<QByteArray> removedItems;
     QList<int> inserted;
     QList<int> changed;
     bool isEmpty() const { return removed.isEmpty() && inserted.isEmpty() && changed.isEmpty(); }

@@ -180,6 +180,12 @@ void ListControl::deleteItem(ListItem& item)
     reportUnseenSelectionChange();
 }
 
+void ListControl::deleteItems(const std::vector<ListItem*>& items)
+{
+    m_model->removeItems(items);
+    reportUnseenSelectionChange();
+}
+
 void ListControl::clear()
 {
     m_model->clear();

@@ -54,6 +54,8 @@ public:
     ListItem& addItem(const QString& caption) { return m_model->append(caption); }
     ListItem& insertItem(int index, const QString& caption) { return m_model->insert(index, caption); }
     void deleteItem(ListItem& item);
+    // Deletes many items in one pass (see ListModel::removeItems).
+    void deleteItems(const std::vector<ListItem*>& items);
     void clear();
     // Batches changes: nothing is laid out or drawn until the outermost
     // endUpdate, which rebuilds the views once. Selection and focus survive.

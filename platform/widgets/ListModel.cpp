@@ -86,6 +86,47 @@ void ListModel::remove(ListItem& item)
     endRemoveRows();
 }
 
+void ListModel::removeItems(const std::vector<ListItem*>& items)
+{
+    std::vector<char> gone(m_items.size(), 0);
+    int first = count();
+    for (ListItem* item : items) {
+        const int row = item ? item->m_row : -1;
+        if (row < 0 || row >= count() || m_items[static_cast<size_t>(row)].get() != item || gone[static_cast<size_t>(row)])
+            continue;
+        if (item->isSelected())
+            m_selectionUnreported = true;
+        if (itemDeleting)
+            itemDeleting(*item);
+        if (m_filling == item)
+            m_filling = nullptr;
+        if (m_editing == item)
+            m_editing = nullptr;
+        gone[static_cast<size_t>(row)] = 1;
+        first = std::min(first, row);
+    }
+    if (first == count())
+        return;
+    const bool updating = isUpdating();
+    if (updating)
+        structuralChangeInUpdate();
+    else
+        beginResetModel();
+    // The records live until the views have let go of their rows.
+    std::vector<std::unique_ptr<ListItem>> removed;
+    std::size_t kept = static_cast<std::size_t>(first);
+    for (std::size_t at = kept; at < m_items.size(); ++at) {
+        if (gone[at])
+            removed.push_back(std::move(m_items[at]));
+        else
+            m_items[kept++] = std::move(m_items[at]);
+    }
+    m_items.resize(kept);
+    renumberFrom(first);
+    if (!updating)
+        endResetModel();
+}
+
 void ListModel::clear()
 {
     for (const auto& item : m_items) {

@@ -44,6 +44,10 @@ public:
     ListItem& append(const QString& caption);
     ListItem& insert(int row, const QString& caption);
     void remove(ListItem& item);
+    // Removes many items in one pass over the rows (remove() renumbers the
+    // rows after each one: thousands of items out of 100,000 would cost
+    // seconds). Items not in the model are passed over.
+    void removeItems(const std::vector<ListItem*>& items);
     void clear();
     void sort(const Compare& compare);
 

@@ -378,12 +378,17 @@ bool TZibShellList::Populate()
                 if (FBrowser->TakeListedObject(listing->item(row)))
                     AddCurrentObject(FDetails);
             }
+            // From now on the listing says what changes.
+            FListingChanges.clear();
+            FFollowsListing = true;
         } else {
-            FListing.reset();
+            SetShownListing(nullptr);
         }
         if (FShowParentFolder)
             AddParentItem(QString());
         SortSign = FSortDescending ? -1 : 1;
+        // Unless a handler could have changed the items' texts or order.
+        const panes::FlagScope inOrder(FItemsInListingOrder, ReadsFolder() && !OnAddItem);
         SortItems();
         UpdateSortArrows();
     }
@@ -401,12 +406,24 @@ std::shared_ptr<model::FolderListing> TZibShellList::ShownListing()
 {
     const std::shared_ptr<platform::ShellFolder>& folder = FBrowser->SharedFolder();
     if (!FListing || !folder || !platform::idlist::sameBytes(FListing->absoluteIdList(), folder->absoluteIdList()))
-        FListing = Listings().listing(folder);
+        SetShownListing(Listings().listing(folder));
     if (FReadAgain)
         FListing->read();
     else
         FListing->ensureCurrent();
     return FListing;
+}
+
+void TZibShellList::SetShownListing(std::shared_ptr<model::FolderListing> Listing)
+{
+    QObject::disconnect(FListingConnection);
+    FListingChanges.clear();
+    FFollowsListing = false;
+    FListing = std::move(Listing);
+    if (FListing) {
+        FListingConnection = connect(FListing.get(), &model::FolderListing::rowsChanged, this,
+                                     [this](const model::ListingDelta& Delta) { ListingChanged(Delta); });
+    }
 }
 
 void TZibShellList::AddCurrentObject(bool FillDetails)

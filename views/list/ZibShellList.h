@@ -44,6 +44,7 @@ class RootHandle;
 }
 namespace model {
 class FolderListing;
+struct ListingDelta;
 }
 struct TZibThumbnailRequest;
 
@@ -347,6 +348,14 @@ private:
     // The listing of the folder shown, made current (read from the disk
     // again under FReadAgain); held while the folder is shown.
     std::shared_ptr<model::FolderListing> ShownListing();
+    // Holds Listing (null: none) and follows what it reports.
+    void SetShownListing(std::shared_ptr<model::FolderListing> Listing);
+    void ListingChanged(const model::ListingDelta& Delta);
+    // Brings the items in line with what the listing reported since they
+    // were last (FListingChanges): the items that went are deleted in one
+    // pass, those that came are appended in the folder's order among
+    // themselves; nothing is read and nothing else is compared.
+    void ApplyListingChanges();
     // HasFolder, and the folder lies inside RootFolder: the only folder
     // whose objects are read into the list.
     bool ReadsFolder() const;
@@ -399,6 +408,16 @@ private:
     // An explicit refresh (F5, the link's refresh): the folder is read from the disk again.
     bool FReadAgain = false;
     std::shared_ptr<model::FolderListing> FListing; // of the folder shown
+    QMetaObject::Connection FListingConnection;
+    // What FListing reported since the items were last brought in line
+    // with it: each item's bytes and whether it came (true) or went, in order.
+    std::vector<std::pair<QByteArray, bool>> FListingChanges;
+    // The items are FListing's rows as of the last population plus
+    // FListingChanges: a refresh applies those instead of comparing.
+    bool FFollowsListing = false;
+    // The items were just added in the listing's order (the folder's own
+    // order by name), so sorting by name ascending has nothing to do.
+    bool FItemsInListingOrder = false;
     TShellScout* FBrowser;
     TZibSystemImageLists* FSystemImages;
     platform::ImageList* FThumbnailImages;

@@ -146,6 +146,14 @@ void TZibShellList::SortItems()
         data.Folder = FBrowser->ShellFolder();
         data.FolderColumn = FColumnMap[static_cast<std::size_t>(FSortColumn)];
     }
+    if (data.Folder && data.FolderColumn == 0 && FItemsInListingOrder && SortSign > 0) {
+        // Filled from the folder's listing, which is in this very order:
+        // only the parent-folder item (added last) goes first.
+        sortItems([](const ListItem& a, const ListItem& b) {
+            return isParentItem(a) == isParentItem(b) ? 0 : (isParentItem(a) ? -1 : 1);
+        });
+        return;
+    }
     if (data.Folder && data.FolderColumn == 0 && SortByNameKeys(*data.Folder))
         return;
     sortItems([&data](const ListItem& a, const ListItem& b) { return ListSortCompare(a, b, data); });

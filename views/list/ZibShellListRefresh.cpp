@@ -154,9 +154,21 @@ void TZibShellList::RefreshItems()
     if (FLoading || !ControlEnabled())
         return;
     FAwaitingOwnChanges = false;
+    // Above the limit the items are built again from the listing (and
+    // sorted), as the visitor has always seen it; nothing is read.
     if (count() > kIncrementalRefreshLimit) {
         Populate();
         return;
+    }
+    if (FFollowsListing && ReadsFolder()) {
+        // The listing is made current (it may read the folder again and
+        // report the difference) and what it reported is applied.
+        const std::shared_ptr<model::FolderListing> shown = FListing;
+        if (ShownListing() == shown && FFollowsListing) {
+            ApplyListingChanges();
+            SelectAwaited(true);
+            return;
+        }
     }
     QStringList vanished;
     {
@@ -232,6 +244,76 @@ void TZibShellList::RefreshItems()
     if (!vanished.isEmpty())
         DoOperation(Operation(sopCut) | Operation(sopRemove), vanished, QString());
     SelectAwaited(true);
+}
+
+void TZibShellList::ListingChanged(const model::ListingDelta& Delta)
+{
+    if (!FFollowsListing)
+        return;
+    for (const QByteArray& gone : Delta.removedItems)
+        FListingChanges.emplace_back(gone, false);
+    for (const int row : Delta.inserted)
+        FListingChanges.emplace_back(platform::idlist::itemBytes(FListing->item(row)), true);
+}
+
+void TZibShellList::ApplyListingChanges()
+{
+    std::vector<std::pair<QByteArray, bool>> changes;
+    changes.swap(FListingChanges);
+    QStringList vanished;
+    {
+        const panes::UpdateGuard batch(*this);
+        if (!changes.empty()) {
+            // The last word on each item; the items shown, by their bytes.
+            QHash<QByteArray, bool> present;
+            present.reserve(static_cast<qsizetype>(changes.size()));
+            for (const auto& [item, came] : changes)
+                present.insert(item, came);
+            QHash<QByteArray, ListItem*> shown;
+            shown.reserve(count());
+            std::vector<ListItem*> gone;
+            const QString folderPath = Path();
+            for (int i = 0; i < count(); ++i) {
+                const TZibShellListItem* record = recordOf(*item(i));
+                if (!record || record->IsParentItem)
+                    continue;
+                QByteArray bytes = platform::idlist::itemBytes(record->RelativeIDList.get());
+                const auto said = present.constFind(bytes);
+                if (said != present.cend() && !said.value()) {
+                    // An object cut earlier that is gone has been moved away.
+                    if (item(i)->isCut())
+                        vanished.append(folderPath + item(i)->caption());
+                    gone.push_back(item(i));
+                } else {
+                    shown.insert(std::move(bytes), item(i));
+                }
+            }
+            deleteItems(gone);
+            // What came and is not shown yet, in the folder's order among
+            // itself, after the items shown (as before: appended).
+            std::vector<int> rows;
+            for (auto said = present.cbegin(); said != present.cend(); ++said) {
+                if (!said.value() || shown.contains(said.key()))
+                    continue;
+                const platform::IdListPtr item = platform::idlist::fromBytes(said.key());
+                if (const int row = FListing->find(item.get()); row >= 0)
+                    rows.push_back(row);
+            }
+            std::sort(rows.begin(), rows.end());
+            for (const int row : rows) {
+                if (FBrowser->TakeListedObject(FListing->item(row)))
+                    AddCurrentObject(FDetails);
+            }
+        }
+        if (FCheckboxes && FShellLink) {
+            for (int i = 0; i < count(); ++i) {
+                if (const TZibShellListItem* record = recordOf(*item(i)); record && !record->IsParentItem)
+                    item(i)->setStateIndex(CheckStateOf(*record));
+            }
+        }
+    }
+    if (!vanished.isEmpty())
+        DoOperation(Operation(sopCut) | Operation(sopRemove), vanished, QString());
 }
 
 void TZibShellList::SelectWhenShown(const QList<QByteArray>& Paths)
@@ -310,7 +392,7 @@ void TZibShellList::ClearAfterFailedBinding()
     // Nothing is shown and nothing is watched until the next folder binds.
     FRefreshTimer->stop();
     FNotifier->Deregister();
-    FListing.reset();
+    SetShownListing(nullptr);
     clear();
     ClearThumbnails();
 }

@@ -264,7 +264,14 @@ private:
         bool Listed = false;                // the listing is as current as it gets for this work
         int NextRow = 0;                    // the next of the listing's rows to look at
         QSet<QByteArray> Known;             // the children's items when the work began
-        QHash<QByteArray, bool> Shown;      // each shown object's item → whether its node has a button
+        // Each shown object's item → whether its node has a button, and its
+        // row in the listing (the folder's order, so the children are put
+        // in order by rows instead of sort keys made again).
+        struct TShownObject {
+            bool HasButton = false;
+            int Row = 0;
+        };
+        QHash<QByteArray, TShownObject> Shown;
         std::vector<platform::TreeNodeSeed> NewNodes; // for the objects no child had
         bool ReadAll = false; // every object read: FinishRefresh is next
     };
@@ -290,6 +297,9 @@ private:
     std::vector<platform::TreeNode*> AddSeeds(platform::TreeNode& Parent, std::vector<platform::TreeNodeSeed> Seeds);
     void SortSeeds(std::vector<platform::TreeNodeSeed>& Seeds, const platform::ShellFolder* Folder) const;
     void SortChildren(platform::TreeNode& Node, const platform::ShellFolder* Folder);
+    // Puts Node's children in the order of their objects' rows in the
+    // refresh's listing (those not among them last, as they were).
+    void SortChildrenByRows(platform::TreeNode& Node, const TRefreshWork& Work);
     // Where a walk along IDList from the top-level node ends (LocateIDList's
     // first part); Action turns into laRefresh when the node is not there.
     struct TLocated {

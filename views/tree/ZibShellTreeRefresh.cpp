@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 using platform::TreeNode;
 using panes::UpdateGuard;
@@ -82,13 +83,13 @@ bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
             const QByteArray key = platform::idlist::itemBytes(listing.item(Work.NextRow));
             if (Work.Known.contains(key)) {
                 // Its node stays; whether it has a button may have changed.
-                Work.Shown.insert(key, (ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders());
+                Work.Shown.insert(key, {(ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders(), Work.NextRow});
             } else if (!Work.Shown.contains(key)) {
                 // New: its node is made now, while the engine stands on it.
                 platform::TreeNodeSeed seed;
                 if (SeedOf(browser, Work.Folder, seed))
                     Work.NewNodes.push_back(std::move(seed));
-                Work.Shown.insert(key, false);
+                Work.Shown.insert(key, {false, Work.NextRow});
             }
         }
         if (BudgetMs >= 0 && clock.elapsed() >= BudgetMs) {
@@ -127,7 +128,7 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
         // A closed child's button says whether its folder holds anything;
         // an open one's follows its own children (its own refresh).
         if (Work.Known.contains(shown.key()) && !found->isExpanded())
-            found->setHasChildren(shown.value());
+            found->setHasChildren(shown.value().HasButton);
     }
 
     // What vanished goes in one step per run of neighbouring children.
@@ -169,11 +170,27 @@ bool TZibShellTree::FinishRefresh(TreeNode& Node, TRefreshWork& Work, bool Recur
     }
     Work.NewNodes.clear();
     if (added)
-        SortChildren(Node, Work.Folder.get());
+        SortChildrenByRows(Node, Work);
     // The folder has just been read: its button says whether anything is
     // in it, as after its first opening.
     Node.setHasChildren(Node.childCount() > 0);
     return !unread;
+}
+
+void TZibShellTree::SortChildrenByRows(TreeNode& Node, const TRefreshWork& Work)
+{
+    std::vector<int> rank;
+    rank.reserve(static_cast<std::size_t>(Node.childCount()));
+    for (TreeNode* child = Node.firstChild(); child; child = child->nextSibling()) {
+        const auto shown = Work.Shown.constFind(ChildKey(*child));
+        rank.push_back(shown == Work.Shown.cend() ? INT_MAX : shown->Row);
+    }
+    // A child's index is its place before the sort until the sort is done.
+    Node.sortChildren([&rank](const TreeNode& a, const TreeNode& b) {
+        const int i = rank[static_cast<std::size_t>(a.index())];
+        const int j = rank[static_cast<std::size_t>(b.index())];
+        return i < j ? -1 : i > j ? 1 : 0;
+    });
 }
 
 // ---- Refreshes that changes ask for ---------------------------------------------------
