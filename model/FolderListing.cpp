@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace model {
 
@@ -22,6 +24,16 @@ namespace idlist = platform::idlist;
 // What names an object within its folder across changes: an entry's file
 // name (a deletion reports the name, not what the entry was), any other
 // item's whole bytes.
+// The hash of an item's identity, without a copy of its bytes.
+std::size_t identityHash(const IdList* item)
+{
+    const std::uint8_t* first = idlist::itemAt(item, 0);
+    platform::item::ItemView view;
+    if (first && platform::item::decode(first, view) && view.isEntry())
+        return qHash(view.payload);
+    return qHash(QByteArrayView(reinterpret_cast<const char*>(item), static_cast<qsizetype>(idlist::size(item))).chopped(2));
+}
+
 QByteArray identityOf(const IdList* item)
 {
     const std::uint8_t* first = idlist::itemAt(item, 0);
@@ -57,54 +69,127 @@ FolderListing::~FolderListing()
 
 // ---- Order -------------------------------------------------------------------
 
-bool FolderListing::keyOf(const IdList* item, QByteArray& key) const
+QByteArray FolderListing::keyOf(const IdList* item) const
 {
-    key.clear();
-    return item && m_folder->appendSortKey(item, key, false);
+    QByteArray key;
+    if (m_keyed && item)
+        m_folder->appendSortKey(item, key, false);
+    return key;
 }
 
-int FolderListing::compare(const Row& a, const Row& b) const
+int FolderListing::compare(const IdList* a, QByteArrayView keyA, const IdList* b, QByteArrayView keyB) const
 {
     if (m_keyed) {
-        if (const int byKey = QByteArrayView(a.key).compare(QByteArrayView(b.key)))
+        if (const int byKey = keyA.compare(keyB))
             return byKey;
     }
-    const platform::HRESULT hr = m_folder->compareIds(0, a.item.get(), b.item.get());
+    const platform::HRESULT hr = m_folder->compareIds(0, a, b);
     if (platform::SUCCEEDED(hr)) {
         if (const int order = platform::compareOrder(hr))
             return order;
     }
     // Equal to the folder (one name as a file and as a folder, say): the
     // bytes decide, so that every two rows have one order.
-    const std::size_t sizeA = idlist::size(a.item.get());
-    const std::size_t sizeB = idlist::size(b.item.get());
-    const int bytes = std::memcmp(a.item.get(), b.item.get(), std::min(sizeA, sizeB));
+    const std::size_t sizeA = idlist::size(a);
+    const std::size_t sizeB = idlist::size(b);
+    const int bytes = std::memcmp(a, b, std::min(sizeA, sizeB));
     return bytes != 0 ? bytes : (sizeA < sizeB ? -1 : (sizeA > sizeB ? 1 : 0));
 }
 
-bool FolderListing::before(const Row& a, const Row& b) const
+void FolderListing::sortRows(std::vector<IdListPtr>& rows)
 {
-    return compare(a, b) < 0;
+    // Every key in one buffer, made once per row and dropped after the sort.
+    QByteArray keys;
+    std::vector<std::uint32_t> ends;
+    m_keyed = true;
+    ends.reserve(rows.size());
+    keys.reserve(static_cast<qsizetype>(rows.size() * 24));
+    for (const IdListPtr& row : rows) {
+        if (!m_folder->appendSortKey(row.get(), keys, false)) {
+            m_keyed = false;
+            break;
+        }
+        ends.push_back(static_cast<std::uint32_t>(keys.size()));
+    }
+    if (!m_keyed) {
+        keys.clear();
+        ends.assign(rows.size(), 0);
+    }
+    const auto keyAt = [&](std::size_t i) {
+        const std::uint32_t start = i == 0 ? 0 : ends[i - 1];
+        return QByteArrayView(keys.constData() + start, ends[i] - start);
+    };
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare(rows[a].get(), keyAt(a), rows[b].get(), keyAt(b)) < 0;
+    });
+    std::vector<IdListPtr> sorted;
+    sorted.reserve(rows.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
-void FolderListing::sortRows(std::vector<Row>& rows) const
+std::size_t FolderListing::lowerBound(std::size_t from, const IdList* item, QByteArrayView key) const
 {
-    std::sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) { return before(a, b); });
+    const std::size_t n = m_rows.size();
+    const auto rowBefore = [&](std::size_t row) {
+        const IdList* at = m_rows[row].get();
+        return compare(at, keyOf(at), item, key) < 0;
+    };
+    // Galloping: 1, 2, 4 … rows ahead, then halving within the last step.
+    std::size_t low = from;
+    std::size_t high = from;
+    std::size_t step = 1;
+    while (high < n && rowBefore(high)) {
+        low = high + 1;
+        high = from + step;
+        step *= 2;
+    }
+    high = std::min(high, n);
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (rowBefore(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 int FolderListing::find(const IdList* item) const
 {
     if (!item)
         return -1;
-    Row probe;
-    probe.item = idlist::copy(item);
-    if (m_keyed && !keyOf(item, probe.key))
+    const std::vector<const IdList*> held = rowsOfIdentity(identityOf(item));
+    if (std::none_of(held.begin(), held.end(), [item](const IdList* row) { return idlist::sameBytes(row, item); }))
         return -1;
-    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), probe,
-                                     [this](const Row& a, const Row& b) { return before(a, b); });
-    if (at == m_rows.end() || !idlist::sameBytes(at->item.get(), item))
-        return -1;
-    return static_cast<int>(at - m_rows.begin());
+    const std::size_t at = lowerBound(0, item, keyOf(item));
+    return at < m_rows.size() && idlist::sameBytes(m_rows[at].get(), item) ? static_cast<int>(at) : -1;
+}
+
+std::vector<const IdList*> FolderListing::rowsOfIdentity(const QByteArray& identity) const
+{
+    std::vector<const IdList*> found;
+    const std::size_t hash = qHash(QByteArrayView(identity));
+    auto at = std::lower_bound(m_index.begin(), m_index.end(), IndexEntry{hash, nullptr},
+                               [](const IndexEntry& a, const IndexEntry& b) { return a.first < b.first; });
+    for (; at != m_index.end() && at->first == hash; ++at) {
+        if (identityOf(at->second) == identity)
+            found.push_back(at->second);
+    }
+    return found;
+}
+
+void FolderListing::rebuildIndex()
+{
+    m_index.clear();
+    m_index.reserve(m_rows.size());
+    for (const IdListPtr& row : m_rows)
+        m_index.emplace_back(identityHash(row.get()), row.get());
+    std::sort(m_index.begin(), m_index.end());
 }
 
 IdListPtr FolderListing::childItem(const IdList* absolute) const
@@ -183,9 +268,7 @@ bool FolderListing::continueRead(int budgetMs)
                 failed = platform::FAILED(hr) && m_readRows.empty();
                 break;
             }
-            Row row;
-            row.item = std::move(item);
-            m_readRows.push_back(std::move(row));
+            m_readRows.push_back(std::move(item));
             if (budgetMs >= 0 && (m_readRows.size() % 64) == 0 && clock.elapsed() >= budgetMs)
                 return false;
         }
@@ -200,71 +283,56 @@ void FolderListing::finishRead()
     m_reading = false;
     m_enumerator.reset();
     ++m_fullReads;
-    std::vector<Row> rows = std::move(m_readRows);
+    std::vector<IdListPtr> rows = std::move(m_readRows);
     m_readRows.clear();
-    // Keys are made once per object read; a folder without keys for every
-    // object is ordered by compareIds alone.
-    bool keyed = true;
-    for (Row& row : rows) {
-        if (!keyOf(row.item.get(), row.key)) {
-            keyed = false;
-            break;
-        }
-    }
-    if (!keyed) {
-        for (Row& row : rows)
-            row.key = QByteArray();
-    }
-    const bool first = !m_complete;
-    if (first || keyed != m_keyed) {
-        m_keyed = keyed;
-        sortRows(rows);
+    sortRows(rows);
+    m_stale = false;
+    if (!m_complete) {
         m_rows = std::move(rows);
+        rebuildIndex();
         m_complete = true;
-        m_stale = false;
-        if (first) {
-            Q_EMIT populated();
-        } else {
-            ListingDelta delta;
-            for (int i = 0; i < count(); ++i)
-                delta.inserted.append(i);
-            Q_EMIT rowsChanged(delta);
-        }
+        Q_EMIT populated();
     } else {
-        sortRows(rows);
-        m_stale = false;
         replaceRows(std::move(rows));
     }
     applyPending();
 }
 
-void FolderListing::replaceRows(std::vector<Row> rows)
+namespace {
+
+std::string_view bytesOf(const IdList* item)
 {
+    return {reinterpret_cast<const char*>(item), idlist::size(item)};
+}
+
+} // namespace
+
+void FolderListing::replaceRows(std::vector<IdListPtr> rows)
+{
+    // What differs is found by the items' bytes; the new rows are in order.
+    std::unordered_set<std::string_view> before;
+    before.reserve(m_rows.size());
+    for (const IdListPtr& row : m_rows)
+        before.insert(bytesOf(row.get()));
+    std::unordered_set<std::string_view> after;
+    after.reserve(rows.size());
+    for (const IdListPtr& row : rows)
+        after.insert(bytesOf(row.get()));
     ListingDelta delta;
-    std::vector<Row> merged;
-    merged.reserve(rows.size());
-    std::size_t oldAt = 0;
-    std::size_t newAt = 0;
-    while (oldAt < m_rows.size() || newAt < rows.size()) {
-        int order;
-        if (oldAt == m_rows.size())
-            order = 1;
-        else if (newAt == rows.size())
-            order = -1;
-        else
-            order = compare(m_rows[oldAt], rows[newAt]);
-        if (order < 0) {
-            delta.removedItems.append(idlist::itemBytes(m_rows[oldAt].item.get()));
-            delta.removed.append(static_cast<int>(oldAt++));
-        } else if (order > 0) {
-            delta.inserted.append(static_cast<int>(merged.size()));
-            merged.push_back(std::move(rows[newAt++]));
-        } else {
-            merged.push_back(std::move(m_rows[oldAt++]));
-            ++newAt;
+    for (std::size_t old = 0; old < m_rows.size(); ++old) {
+        if (!after.contains(bytesOf(m_rows[old].get()))) {
+            delta.removed.append(static_cast<int>(old));
+            delta.removedItems.append(idlist::itemBytes(m_rows[old].get()));
         }
     }
-    m_rows = std::move(merged);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (!before.contains(bytesOf(rows[row].get())))
+            delta.inserted.append(static_cast<int>(row));
+    }
+    before.clear();
+    after.clear();
+    m_rows = std::move(rows);
+    rebuildIndex();
     if (!delta.isEmpty())
         Q_EMIT rowsChanged(delta);
 }
@@ -333,24 +401,27 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
     struct Effect {
         IdListPtr item; // null: absent
         bool updated = false;
-        std::size_t order = 0;
+        // Only an update was heard of: it concerns a row that is there,
+        // and makes none (an update after a deletion names a ghost).
+        bool updateOnly = false;
     };
     std::unordered_map<QByteArray, Effect> effects;
     bool readable = true;
-    std::size_t order = 0;
-    const auto set = [&](IdListPtr item, bool present, bool updated) {
+    const auto set = [&](IdListPtr item, bool present) {
         Effect& effect = effects[identityOf(item.get())];
-        effect.order = order++;
-        effect.updated = effect.updated || updated;
-        if (present)
-            effect.item = std::move(item);
-        else
-            effect.item.reset();
-        if (!present)
-            effect.updated = false;
+        effect.item = present ? std::move(item) : nullptr;
+        effect.updated = false;
+        effect.updateOnly = false;
     };
-    // An absent effect still needs the item's key to be found: kept aside.
-    std::unordered_map<QByteArray, IdListPtr> absentItems;
+    const auto update = [&](IdListPtr item) {
+        const auto [at, made] = effects.try_emplace(identityOf(item.get()));
+        Effect& effect = at->second;
+        if (made) {
+            effect.item = std::move(item);
+            effect.updateOnly = true;
+        }
+        effect.updated = effect.item != nullptr;
+    };
     for (Pending& change : changes) {
         const long event = change.event;
         if (isSelf(change.item1.get())) {
@@ -359,8 +430,7 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
                 // its watch went with it. A folder back at its place is
                 // read and watched anew.
                 m_failed = true;
-                std::vector<Row> none;
-                replaceRows(std::move(none));
+                replaceRows(std::vector<IdListPtr>());
                 effects.clear();
                 stopFollowing();
                 readable = false;
@@ -377,29 +447,25 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
         IdListPtr second = childItem(change.item2.get());
         if (event & (SHCNE_CREATE | SHCNE_MKDIR | SHCNE_DRIVEADD | SHCNE_MEDIAINSERTED | SHCNE_NETSHARE | SHCNE_DRIVEADDGUI)) {
             if (first)
-                set(std::move(first), true, false);
+                set(std::move(first), true);
             else
                 readable = false;
         } else if (event & (SHCNE_DELETE | SHCNE_RMDIR | SHCNE_DRIVEREMOVED | SHCNE_MEDIAREMOVED | SHCNE_NETUNSHARE | SHCNE_SERVERDISCONNECT)) {
-            if (first) {
-                absentItems[identityOf(first.get())] = idlist::copy(first.get());
-                set(std::move(first), false, false);
-            } else {
+            if (first)
+                set(std::move(first), false);
+            else
                 readable = false;
-            }
         } else if (event & (SHCNE_RENAMEITEM | SHCNE_RENAMEFOLDER)) {
             // Either place may lie elsewhere: moved in, or moved away.
-            if (!first && !second && !change.item1 && !change.item2)
+            if (!first && !second)
                 readable = false;
-            if (first) {
-                absentItems[identityOf(first.get())] = idlist::copy(first.get());
-                set(std::move(first), false, false);
-            }
+            if (first)
+                set(std::move(first), false);
             if (second)
-                set(std::move(second), true, false);
+                set(std::move(second), true);
         } else if (event & (SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES)) {
             if (first)
-                set(std::move(first), true, true);
+                update(std::move(first));
         } else if (event & SHCNE_UPDATEDIR) {
             readable = false;
         }
@@ -407,92 +473,76 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
     if (effects.empty())
         return readable;
 
-    // The rows each effect concerns: found by key, then by identity among
-    // the rows of an equal key.
-    std::vector<char> removeRow(m_rows.size(), 0);
-    std::vector<int> changedOld;
-    std::vector<Row> arrivals;
-    const auto rowsOfIdentity = [&](const QByteArray& identity, const IdList* probeItem) {
-        std::vector<std::size_t> found;
-        Row probe;
-        if (m_keyed && !keyOf(probeItem, probe.key))
-            return found;
-        if (!m_keyed) {
-            for (std::size_t i = 0; i < m_rows.size(); ++i) {
-                if (identityOf(m_rows[i].item.get()) == identity)
-                    found.push_back(i);
-            }
-            return found;
-        }
-        auto at = std::lower_bound(m_rows.begin(), m_rows.end(), probe.key,
-                                   [](const Row& row, const QByteArray& key) {
-                                       return QByteArrayView(row.key).compare(QByteArrayView(key)) < 0;
-                                   });
-        for (; at != m_rows.end() && at->key == probe.key; ++at) {
-            if (identityOf(at->item.get()) == identity)
-                found.push_back(static_cast<std::size_t>(at - m_rows.begin()));
-        }
-        return found;
-    };
+    // What each effect does to the rows of its identity, found through the
+    // index: kept as they are, changed, gone, or replaced by a new row.
+    std::unordered_set<const IdList*> gone;
+    std::unordered_set<const IdList*> changed;
+    std::vector<IdListPtr> arrivals;
     for (auto& [identity, effect] : effects) {
-        const IdList* probeItem = effect.item ? effect.item.get() : nullptr;
-        if (!probeItem) {
-            const auto absent = absentItems.find(identity);
-            probeItem = absent != absentItems.end() ? absent->second.get() : nullptr;
-        }
-        if (!probeItem)
-            continue;
-        const std::vector<std::size_t> existing = rowsOfIdentity(identity, probeItem);
         bool kept = false;
-        for (const std::size_t row : existing) {
-            if (effect.item && idlist::sameBytes(m_rows[row].item.get(), effect.item.get())) {
-                kept = true; // already there as it is
+        for (const IdList* row : rowsOfIdentity(identity)) {
+            if (effect.item && idlist::sameBytes(row, effect.item.get())) {
+                kept = true;
                 if (effect.updated)
-                    changedOld.push_back(static_cast<int>(row));
-            } else {
-                removeRow[row] = 1;
+                    changed.insert(row);
+            } else if (!effect.updateOnly) {
+                gone.insert(row);
             }
         }
-        if (effect.item && !kept) {
-            Row row;
-            row.item = std::move(effect.item);
-            if (m_keyed && !keyOf(row.item.get(), row.key)) {
-                readable = false; // a row without a key cannot take its place
-                continue;
-            }
-            arrivals.push_back(std::move(row));
-        }
+        if (effect.item && !kept && !effect.updateOnly)
+            arrivals.push_back(std::move(effect.item));
     }
-    sortRows(arrivals);
+    if (gone.empty() && arrivals.empty() && changed.empty())
+        return readable;
 
-    // One merge of the rows that stay with the rows that came.
-    std::vector<Row> merged;
-    merged.reserve(m_rows.size() + arrivals.size());
-    std::vector<int> newIndexOfOld(m_rows.size(), -1);
-    std::size_t arrival = 0;
-    for (std::size_t old = 0; old <= m_rows.size(); ++old) {
-        const bool stays = old < m_rows.size() && !removeRow[old];
-        while (arrival < arrivals.size() && (old == m_rows.size() || (stays && before(arrivals[arrival], m_rows[old])))) {
-            delta.inserted.append(static_cast<int>(merged.size()));
-            merged.push_back(std::move(arrivals[arrival++]));
+    // The rows that went leave in one pass.
+    if (!gone.empty()) {
+        std::size_t kept = 0;
+        for (std::size_t old = 0; old < m_rows.size(); ++old) {
+            if (gone.contains(m_rows[old].get())) {
+                delta.removed.append(static_cast<int>(old));
+                delta.removedItems.append(idlist::itemBytes(m_rows[old].get()));
+                m_rows[old].reset();
+            } else {
+                m_rows[kept++] = std::move(m_rows[old]);
+            }
         }
-        if (old == m_rows.size())
-            break;
-        if (!stays) {
-            delta.removedItems.append(idlist::itemBytes(m_rows[old].item.get()));
-            delta.removed.append(static_cast<int>(old));
-            continue;
-        }
-        newIndexOfOld[old] = static_cast<int>(merged.size());
-        merged.push_back(std::move(m_rows[old]));
+        m_rows.resize(kept);
+        std::erase_if(m_index, [&gone](const IndexEntry& entry) { return gone.contains(entry.second); });
     }
-    m_rows = std::move(merged);
-    std::sort(changedOld.begin(), changedOld.end());
-    for (const int old : changedOld) {
-        if (newIndexOfOld[static_cast<std::size_t>(old)] >= 0)
-            delta.changed.append(newIndexOfOld[static_cast<std::size_t>(old)]);
+
+    // The rows that came, in order among themselves, then each placed
+    // after the rows before it: the walk over the rows goes one way only.
+    if (!arrivals.empty()) {
+        sortRows(arrivals);
+        std::vector<IdListPtr> merged;
+        merged.reserve(m_rows.size() + arrivals.size());
+        std::vector<IndexEntry> added;
+        added.reserve(arrivals.size());
+        std::size_t from = 0;
+        for (IdListPtr& arrival : arrivals) {
+            const std::size_t at = lowerBound(from, arrival.get(), keyOf(arrival.get()));
+            for (; from < at; ++from)
+                merged.push_back(std::move(m_rows[from]));
+            delta.inserted.append(static_cast<int>(merged.size()));
+            added.emplace_back(identityHash(arrival.get()), arrival.get());
+            merged.push_back(std::move(arrival));
+        }
+        for (; from < m_rows.size(); ++from)
+            merged.push_back(std::move(m_rows[from]));
+        m_rows = std::move(merged);
+        std::sort(added.begin(), added.end());
+        std::vector<IndexEntry> index;
+        index.reserve(m_index.size() + added.size());
+        std::merge(m_index.begin(), m_index.end(), added.begin(), added.end(), std::back_inserter(index));
+        m_index = std::move(index);
+    }
+    if (!changed.empty()) {
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (changed.contains(m_rows[row].get()))
+                delta.changed.append(static_cast<int>(row));
+        }
     }
     return readable;
 }
-
 } // namespace model

@@ -69,7 +69,7 @@ public:
 
     int count() const { return static_cast<int>(m_rows.size()); }
     // The relative list of a row; valid until the row goes.
-    const platform::IdList* item(int row) const { return m_rows[static_cast<std::size_t>(row)].item.get(); }
+    const platform::IdList* item(int row) const { return m_rows[static_cast<std::size_t>(row)].get(); }
     // The row whose item has exactly these bytes (a relative single-item
     // list), or -1.
     int find(const platform::IdList* item) const;
@@ -114,24 +114,33 @@ Q_SIGNALS:
     void populated();
 
 private:
-    struct Row {
-        IdListPtr item;
-        // The folder's key of the item without its own bytes (ShellFolder::
-        // appendSortKey with no tie-break); rows whose keys are equal are
-        // ordered by compareIds.
-        QByteArray key;
-    };
     struct Pending {
         long event;
         IdListPtr item1;
         IdListPtr item2;
     };
+    // One entry of the identity index: the hash of a row's identity (an
+    // entry's file name) and the row's item.
+    using IndexEntry = std::pair<std::size_t, const platform::IdList*>;
 
-    bool keyOf(const platform::IdList* item, QByteArray& key) const;
-    // Strict order of two rows, as compareIds(0).
-    bool before(const Row& a, const Row& b) const;
-    int compare(const Row& a, const Row& b) const;
-    void sortRows(std::vector<Row>& rows) const;
+    // The folder's key of an item without its own bytes (ShellFolder::
+    // appendSortKey with no tie-break); empty in a folder without keys.
+    QByteArray keyOf(const platform::IdList* item) const;
+    // The order of two items with their keys, as compareIds(0), made
+    // strict by the items' bytes.
+    int compare(const platform::IdList* a, QByteArrayView keyA, const platform::IdList* b, QByteArrayView keyB) const;
+    // Sorts rows by keys made once per row and kept only while sorting;
+    // false when the folder has no key for some row (compareIds then
+    // orders alone, and m_keyed says so).
+    void sortRows(std::vector<IdListPtr>& rows);
+    // The first row at or after `from` that is not ordered before `item`;
+    // rows are keyed when looked at, one step further each time (a batch
+    // of items in order walks the rows once).
+    std::size_t lowerBound(std::size_t from, const platform::IdList* item, QByteArrayView key) const;
+    // The rows whose identity is this one's (at most one, unless a name
+    // turned from a file into a folder).
+    std::vector<const platform::IdList*> rowsOfIdentity(const QByteArray& identity) const;
+    void rebuildIndex();
     // The relative item of an absolute list when it is one of this folder's
     // objects (its parent is the folder); null otherwise.
     IdListPtr childItem(const platform::IdList* absolute) const;
@@ -150,13 +159,17 @@ private:
     // read by row (the listing is then stale).
     bool applyChanges(std::vector<Pending>& changes, ListingDelta& delta);
     // Replaces the rows by `rows` (sorted), reporting what differs.
-    void replaceRows(std::vector<Row> rows);
+    void replaceRows(std::vector<IdListPtr> rows);
 
     std::shared_ptr<platform::ShellFolder> m_folder;
     IdListPtr m_absolute;
     QPointer<platform::ChangeRegistry> m_registry;
     unsigned long m_registration = 0;
-    std::vector<Row> m_rows;
+    // The rows in the folder's order. No sort key is kept with them: a
+    // folder of 100,000 objects would keep megabytes of keys for the few
+    // comparisons a change needs.
+    std::vector<IdListPtr> m_rows;
+    std::vector<IndexEntry> m_index; // sorted by hash
     bool m_keyed = true; // every row has a key (else compareIds alone orders)
     bool m_complete = false;
     bool m_stale = false;
@@ -166,7 +179,7 @@ private:
     // A read in progress.
     bool m_reading = false;
     std::unique_ptr<platform::IdEnumerator> m_enumerator;
-    std::vector<Row> m_readRows;
+    std::vector<IdListPtr> m_readRows;
 
     std::vector<Pending> m_pending;
     bool m_applyQueued = false;

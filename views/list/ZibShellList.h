@@ -356,6 +356,8 @@ private:
     // pass, those that came are appended in the folder's order among
     // themselves; nothing is read and nothing else is compared.
     void ApplyListingChanges();
+    // Puts objects of the folder shown in the folder's own order.
+    void InFolderOrder(std::vector<platform::IdListPtr>& Items) const;
     // HasFolder, and the folder lies inside RootFolder: the only folder
     // whose objects are read into the list.
     bool ReadsFolder() const;

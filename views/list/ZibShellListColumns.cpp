@@ -149,9 +149,12 @@ void TZibShellList::SortItems()
     if (data.Folder && data.FolderColumn == 0 && FItemsInListingOrder && SortSign > 0) {
         // Filled from the folder's listing, which is in this very order:
         // only the parent-folder item (added last) goes first.
-        sortItems([](const ListItem& a, const ListItem& b) {
-            return isParentItem(a) == isParentItem(b) ? 0 : (isParentItem(a) ? -1 : 1);
-        });
+        const ListItem* parent = count() > 1 ? item(count() - 1) : nullptr;
+        if (parent && isParentItem(*parent)) {
+            sortItems([parent](const ListItem& a, const ListItem& b) {
+                return &a == &b ? 0 : (&a == parent ? -1 : (&b == parent ? 1 : 0));
+            });
+        }
         return;
     }
     if (data.Folder && data.FolderColumn == 0 && SortByNameKeys(*data.Folder))

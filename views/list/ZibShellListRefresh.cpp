@@ -4,6 +4,7 @@
 #include "views/list/ZibShellList.h"
 #include "model/FolderListing.h"
 #include "views/common/PasteReport.h"
+#include "views/common/SortKeys.h"
 
 #include "platform/dragdrop/DragTypes.h"
 #include "platform/namespace/FileNames.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
 #include <deque>
 #include <utility>
 #include <exception>
@@ -291,17 +293,14 @@ void TZibShellList::ApplyListingChanges()
             deleteItems(gone);
             // What came and is not shown yet, in the folder's order among
             // itself, after the items shown (as before: appended).
-            std::vector<int> rows;
+            std::vector<platform::IdListPtr> came;
             for (auto said = present.cbegin(); said != present.cend(); ++said) {
-                if (!said.value() || shown.contains(said.key()))
-                    continue;
-                const platform::IdListPtr item = platform::idlist::fromBytes(said.key());
-                if (const int row = FListing->find(item.get()); row >= 0)
-                    rows.push_back(row);
+                if (said.value() && !shown.contains(said.key()))
+                    came.push_back(platform::idlist::fromBytes(said.key()));
             }
-            std::sort(rows.begin(), rows.end());
-            for (const int row : rows) {
-                if (FBrowser->TakeListedObject(FListing->item(row)))
+            InFolderOrder(came);
+            for (const platform::IdListPtr& item : came) {
+                if (FBrowser->TakeListedObject(item.get()))
                     AddCurrentObject(FDetails);
             }
         }
@@ -314,6 +313,28 @@ void TZibShellList::ApplyListingChanges()
     }
     if (!vanished.isEmpty())
         DoOperation(Operation(sopCut) | Operation(sopRemove), vanished, QString());
+}
+
+void TZibShellList::InFolderOrder(std::vector<platform::IdListPtr>& Items) const
+{
+    const platform::ShellFolder* folder = FBrowser->ShellFolder();
+    if (!folder || Items.size() < 2)
+        return;
+    SortKeys keys(Items.size());
+    for (const platform::IdListPtr& item : Items) {
+        if (!keys.Add(*folder, item.get()))
+            keys.AddEmpty();
+    }
+    std::vector<std::size_t> order(Items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return SortKeys::Compare(*folder, keys[a], Items[a].get(), keys[b], Items[b].get()) < 0;
+    });
+    std::vector<platform::IdListPtr> sorted;
+    sorted.reserve(Items.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(Items[i]));
+    Items = std::move(sorted);
 }
 
 void TZibShellList::SelectWhenShown(const QList<QByteArray>& Paths)

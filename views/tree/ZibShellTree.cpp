@@ -258,7 +258,7 @@ void TZibShellTree::Expand(TreeNode& Node)
     std::vector<platform::TreeNodeSeed> seeds;
     for (int row = 0; row < listing->count(); ++row) {
         platform::TreeNodeSeed seed;
-        if (FBrowser->TakeListedObject(listing->item(row)) && (ShowsFiles() || FBrowser->IsFolder())
+        if ((ShowsFiles() || IsFolderRow(*folder, listing->item(row))) && FBrowser->TakeListedObject(listing->item(row))
             && SeedOfCurrentObject(seed))
             seeds.push_back(std::move(seed));
     }
@@ -277,6 +277,17 @@ std::shared_ptr<model::FolderListing> TZibShellTree::ListingOf(const TreeNode& N
     if (!held || !platform::idlist::sameBytes(held->absoluteIdList(), Folder->absoluteIdList()))
         held = Listings().listing(Folder);
     return held;
+}
+
+bool TZibShellTree::IsFolderRow(const platform::ShellFolder& Folder, PCItemIDList Item)
+{
+    // As the engine's IsFolder answers, asked of the folder without making
+    // the object the engine's own (a copy of each of 100,000 objects the
+    // tree does not show).
+    const platform::IdList* items[] = {Item};
+    platform::SFGAOF value = platform::SFGAO_FOLDER;
+    Folder.getAttributesOf(items, value); // a refused question counts as a folder
+    return (value & platform::SFGAO_FOLDER) != 0;
 }
 
 void TZibShellTree::ForgetListing(const TreeNode& Node)

@@ -282,6 +282,8 @@ private:
     std::shared_ptr<model::FolderListing> ListingOf(const platform::TreeNode& Node,
                                                     const std::shared_ptr<platform::ShellFolder>& Folder);
     void ForgetListing(const platform::TreeNode& Node);
+    // Whether a row of Folder's listing is a folder, as the engine would say.
+    static bool IsFolderRow(const platform::ShellFolder& Folder, PCItemIDList Item);
     bool BeginRefresh(const platform::TreeNode& Node, TShellScout& Browser, TRefreshWork& Work);
     // True when every object has been read; BudgetMs < 0: no limit.
     bool ContinueRefresh(TRefreshWork& Work, int BudgetMs);

@@ -79,7 +79,9 @@ bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
     TShellScout& browser = *Work.Browser;
     const model::FolderListing& listing = *Work.Listing;
     for (; Work.NextRow < listing.count(); ++Work.NextRow) {
-        if (browser.TakeListedObject(listing.item(Work.NextRow)) && IsObjectVisible(browser, FShowOptions)) {
+        const PCItemIDList item = listing.item(Work.NextRow);
+        if ((ShowsFiles() || IsFolderRow(*listing.folder(), item)) && browser.TakeListedObject(item)
+            && IsObjectVisible(browser, FShowOptions)) {
             const QByteArray key = platform::idlist::itemBytes(listing.item(Work.NextRow));
             if (Work.Known.contains(key)) {
                 // Its node stays; whether it has a button may have changed.
