@@ -538,9 +538,19 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
         m_index = std::move(index);
     }
     if (!changed.empty()) {
-        for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            if (changed.contains(m_rows[row].get()))
-                delta.changed.append(static_cast<int>(row));
+        if (changed.size() * 32 < m_rows.size()) {
+            // A few rows (files written in a big folder): each found by its place.
+            for (const IdList* item : changed) {
+                const std::size_t row = lowerBound(0, item, keyOf(item));
+                if (row < m_rows.size() && m_rows[row].get() == item)
+                    delta.changed.append(static_cast<int>(row));
+            }
+            std::sort(delta.changed.begin(), delta.changed.end());
+        } else {
+            for (std::size_t row = 0; row < m_rows.size(); ++row) {
+                if (changed.contains(m_rows[row].get()))
+                    delta.changed.append(static_cast<int>(row));
+            }
         }
     }
     return readable;

@@ -115,6 +115,30 @@ TEST_F(Listing, ABurstIsAppliedByRowWithoutReadingAgain)
         EXPECT_EQ(listing->find(listing->item(row)), row);
 }
 
+TEST_F(Listing, AFileWrittenIsAChangedRowNotANewOne)
+{
+    for (int i = 0; i < 100; ++i)
+        touch(QByteArray("file") + QByteArray::number(i));
+    const auto listing = cache.listing(box());
+    ASSERT_TRUE(listing->ensureCurrent());
+    const int row = listing->find(listing->item(42));
+    std::vector<ListingDelta> reported;
+    QObject::connect(listing.get(), &FolderListing::rowsChanged, [&](const ListingDelta& d) { reported.push_back(d); });
+    item::ItemView view;
+    item::decode(idlist::itemAt(listing->item(row), 0), view);
+    const QByteArray name = view.payload.toByteArray();
+    const int fd = ::open(bytes(name).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+    listing->catchUp();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].changed, QList<int>{row});
+    EXPECT_TRUE(reported[0].inserted.isEmpty());
+    EXPECT_TRUE(reported[0].removed.isEmpty());
+    EXPECT_EQ(listing->count(), 100);
+}
+
 TEST_F(Listing, RenamesInsideAndAcrossFoldersMoveRows)
 {
     touch("one");
