@@ -235,6 +235,11 @@ IdListPtr TShellScout::GetObjectIDList() const
     return CopyPidl(FObjectIDList.get());
 }
 
+IdListPtr TShellScout::ShareObjectIDList() const
+{
+    return platform::idlist::share(FObjectIDList.get());
+}
+
 PCItemIDList TShellScout::GetAbsoluteObjectIDList()
 {
     if (!FAbsoluteIDList)
@@ -335,7 +340,7 @@ bool TShellScout::NextObject()
 
 bool TShellScout::TakeListedObject(PCItemIDList Item)
 {
-    takeObject(CopyPidl(Item));
+    takeObject(platform::idlist::share(Item));
     try {
         return PassesFilters();
     } catch (...) {

@@ -108,6 +108,9 @@ public:
     // ---- The current object
     void SetObjectIDList(PCItemIDList Pidl);
     IdListPtr GetObjectIDList() const;
+    // The current object's relative list itself, shared (no copy): what a
+    // view keeps for an object of a folder's listing.
+    IdListPtr ShareObjectIDList() const;
     // Owned by the engine; valid until the object or the folder changes.
     PCItemIDList GetAbsoluteObjectIDList();
     TZibShellFolder GetObjectSpecialFolder();

@@ -1,20 +1,53 @@
 #include "platform/namespace/IdList.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 namespace platform {
+
+namespace {
+
+// The owners' count sits in the four bytes before a list (lists are read
+// byte by byte, so they need no alignment of their own).
+using OwnerCount = std::atomic<std::uint32_t>;
+constexpr std::size_t kHeader = sizeof(OwnerCount);
+static_assert(kHeader == 4 && alignof(OwnerCount) <= 4, "the owners' count is four bytes before the list");
+
+OwnerCount& ownersOf(IdList* list)
+{
+    return *reinterpret_cast<OwnerCount*>(reinterpret_cast<char*>(list) - kHeader);
+}
+
+} // namespace
 
 IdList* IdListAllocator::allocate(std::size_t size)
 {
     if (size == 0)
         return nullptr;
-    return static_cast<IdList*>(std::calloc(1, size));
+    void* block = std::calloc(1, size + kHeader);
+    if (!block)
+        return nullptr;
+    new (block) OwnerCount(1);
+    return reinterpret_cast<IdList*>(static_cast<char*>(block) + kHeader);
+}
+
+void IdListAllocator::retain(IdList* list)
+{
+    if (list)
+        ownersOf(list).fetch_add(1, std::memory_order_relaxed);
 }
 
 void IdListAllocator::release(IdList* list)
 {
-    std::free(list);
+    if (!list)
+        return;
+    OwnerCount& owners = ownersOf(list);
+    if (owners.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    owners.~OwnerCount();
+    std::free(reinterpret_cast<char*>(list) - kHeader);
 }
 
 namespace idlist {
@@ -71,6 +104,16 @@ IdListPtr copy(const IdList* list)
     if (result)
         std::memcpy(bytes(result.get()), bytes(list), n);
     return result;
+}
+
+IdListPtr share(const IdList* list)
+{
+    if (!list)
+        return nullptr;
+    // Lists are never changed once built: another owner may read the same bytes.
+    IdList* shared = const_cast<IdList*>(list);
+    IdListAllocator::retain(shared);
+    return IdListPtr(shared);
 }
 
 IdListPtr concat(const IdList* first, const IdList* second)

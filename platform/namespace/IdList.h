@@ -16,12 +16,20 @@ namespace platform {
 // Opaque: a list is only ever reached through a pointer to its first byte.
 struct IdList;
 
-// The allocator of every identifier list (thread-safe).
+// The allocator of every identifier list (thread-safe). A list carries a
+// count of its owners just before its first byte: a list is never changed
+// once it has been built, so owners may share one (idlist::share) — a
+// folder's listing and the views that show its objects keep one copy of
+// each object's list, not three.
 class IdListAllocator {
 public:
-    // `size` bytes, zero-filled; nullptr when memory is exhausted or size is 0.
+    // `size` bytes, zero-filled, with one owner; nullptr when memory is
+    // exhausted or size is 0.
     static IdList* allocate(std::size_t size);
-    static void release(IdList* list); // nullptr is ignored
+    // One owner more.
+    static void retain(IdList* list);
+    // One owner less; the last one frees the list. nullptr is ignored.
+    static void release(IdList* list);
 };
 
 struct IdListDeleter {
@@ -48,6 +56,10 @@ const std::uint8_t* itemAt(const IdList* list, std::size_t index);
 // New lists, owned by the caller; null when allocation fails.
 IdListPtr empty();
 IdListPtr copy(const IdList* list);                      // nullptr gives nullptr
+// Another owner of the very same list (no bytes copied); the list must
+// have been made by IdListAllocator, as every IdListPtr's is, and must not
+// be changed afterwards. nullptr gives nullptr.
+IdListPtr share(const IdList* list);
 IdListPtr concat(const IdList* first, const IdList* second); // either may be nullptr
 IdListPtr fromBytes(const QByteArray& itemBytes);        // items without their terminator
 IdListPtr prefix(const IdList* list, std::size_t count); // the first `count` items

@@ -432,7 +432,8 @@ void TZibShellList::AddCurrentObject(bool FillDetails)
         return;
     // Everything is taken from the engine before the item exists: showing a
     // new item may make the engine's current object another one.
-    IdListPtr relative = FBrowser->GetObjectIDList();
+    // Shared with the folder's listing (and the tree): one copy of each object's list.
+    IdListPtr relative = FBrowser->ShareObjectIDList();
     // An entry is named by its record (TZibShellListItem::text).
     const QString caption = platform::item::endsInEntry(relative.get()) ? QString() : FBrowser->GetDisplayName();
     QStringList details;

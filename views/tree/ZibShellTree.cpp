@@ -324,7 +324,7 @@ bool TZibShellTree::SeedOf(TShellScout& Browser, const std::shared_ptr<platform:
         return false;
     // Images and the overlay are asked for when the node is first drawn.
     auto item = std::make_unique<TZibShellTreeItem>();
-    item->RelativeIDList = Browser.GetObjectIDList();
+    item->RelativeIDList = Browser.ShareObjectIDList(); // shared with the folder's listing
     // An entry is named by its record (TZibShellTreeItem::text).
     if (!platform::item::endsInEntry(item->RelativeIDList.get()))
         Seed.text = Browser.GetDisplayName();
