@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -46,6 +49,31 @@ TEST(IdListForm, ConcatenationKeepsOneTerminator)
     EXPECT_TRUE(idlist::sameBytes(idlist::concat(one.get(), nullptr).get(), one.get()));
     EXPECT_EQ(idlist::concat(nullptr, nullptr), nullptr);
     EXPECT_EQ(idlist::itemCount(idlist::concat(one.get(), one.get()).get()), 2u);
+}
+
+TEST(IdListForm, ASharedListLivesUntilItsLastOwnerLetsGo)
+{
+    IdListPtr first = listOf({"photo.jpg"});
+    const IdList* bytes = first.get();
+    IdListPtr second = idlist::share(bytes);
+    EXPECT_EQ(second.get(), bytes); // the same list, no copy
+    IdListPtr third = idlist::share(second.get());
+    first.reset();
+    second.reset();
+    // Still there for its last owner (ASan would report a read of freed memory).
+    EXPECT_EQ(idlist::toHex(third.get()), QByteArray("0b0070686f746f2e6a7067"));
+    EXPECT_EQ(idlist::share(nullptr), nullptr);
+    // Owners on several threads at once.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&third] {
+            for (int i = 0; i < 1000; ++i)
+                IdListPtr owner = idlist::share(third.get());
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(idlist::itemCount(third.get()), 1u);
 }
 
 TEST(ItemData, MalformedItemsAreRefused)
