@@ -60,6 +60,9 @@ FolderListing::FolderListing(std::shared_ptr<platform::ShellFolder> folder, IdLi
 {
     static const int registered = qRegisterMetaType<model::ListingDelta>();
     Q_UNUSED(registered);
+    m_applyTimer.setSingleShot(true);
+    m_applyTimer.setInterval(kApplyDelayMs);
+    connect(&m_applyTimer, &QTimer::timeout, this, &FolderListing::applyPending);
 }
 
 FolderListing::~FolderListing()
@@ -365,17 +368,22 @@ void FolderListing::catchUp()
 
 void FolderListing::changeArrived(long event, const IdList* item1, const IdList* item2)
 {
-    m_pending.push_back({event & ~platform::SHCNE_INTERRUPT, idlist::copy(item1), idlist::copy(item2)});
-    // Applied together once the registry's slice has returned to the event loop.
-    if (!m_applyQueued) {
-        m_applyQueued = true;
-        QMetaObject::invokeMethod(this, &FolderListing::applyPending, Qt::QueuedConnection);
+    if (m_stale && !m_reading)
+        return; // read again when next used: what happened is not needed
+    if (m_pending.size() >= kPendingLimit) {
+        // Nobody has asked for a long while: the next use reads the folder.
+        m_pending.clear();
+        m_stale = true;
+        return;
     }
+    m_pending.push_back({event & ~platform::SHCNE_INTERRUPT, idlist::copy(item1), idlist::copy(item2)});
+    if (!m_applyTimer.isActive())
+        m_applyTimer.start();
 }
 
 void FolderListing::applyPending()
 {
-    m_applyQueued = false;
+    m_applyTimer.stop();
     // Before the first reading there is nothing to apply them to; during a
     // reading they wait for its end.
     if (m_pending.empty() || m_reading)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,11 @@ public:
 
     // The longest a step of readFor reads before giving the window its turn.
     static constexpr int kReadStepMs = 25;
+    // How long collected changes wait for more (see m_applyTimer).
+    static constexpr int kApplyDelayMs = 100;
+    // Collected changes beyond this many are dropped, and the listing is
+    // read again when next used.
+    static constexpr std::size_t kPendingLimit = 100000;
 
 Q_SIGNALS:
     // Rows came, went or changed (after the change; the delta's rows say which).
@@ -182,7 +188,11 @@ private:
     std::vector<IdListPtr> m_readRows;
 
     std::vector<Pending> m_pending;
-    bool m_applyQueued = false;
+    // Collected changes wait this long for more before they are applied
+    // by themselves (a view that asks applies them at once): a burst
+    // delivered in many small pieces is merged into the rows a few times,
+    // not once per piece.
+    QTimer m_applyTimer;
 };
 
 } // namespace model
