@@ -3,12 +3,15 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/ViewMessage.h"
 #include "platform/dragdrop/DropTarget.h"
-#include "shell/DroppedFiles.h"
+#include "platform/dragdrop/DragSource.h"
+#include "platform/verbs/VerbOutcome.h"
 #include "shell/ShellScout.h"
 #include "views/common/CommandRefusal.h"
 #include "views/common/PaneDragDrop.h"
+#include "views/common/PasteReport.h"
 #include "views/link/ShellViewMessages.h"
 
+#include <QFile>
 #include <QThread>
 
 void TZibShellPane::SetShellLink(TZibShellLink* Value)
@@ -32,6 +35,27 @@ void TZibShellPane::SetFilter(const QString& Value)
     LinkRefresh();
 }
 
+bool TZibShellPane::FileSystemOnly() const
+{
+    return PaneEngine().FileSystemOnly();
+}
+
+void TZibShellPane::SetFileSystemOnly(bool Value)
+{
+    PaneEngine().SetFileSystemOnly(Value);
+    LinkRefresh();
+}
+
+std::function<void(const QString&, bool&)> TZibShellPane::GetOnContextMenuSelect() const
+{
+    return PaneEngine().OnContextMenuSelect;
+}
+
+void TZibShellPane::SetOnContextMenuSelect(std::function<void(const QString&, bool&)> Value)
+{
+    PaneEngine().OnContextMenuSelect = std::move(Value);
+}
+
 bool TZibShellPane::TellRefusal(const QString& Verb, const QString& Refusal)
 {
     if (Refusal.isEmpty())
@@ -47,8 +71,9 @@ void TZibShellPane::DoOperation(TZibShellOperations Operations, const QStringLis
 
 platform::HRESULT TZibShellPane::DropOn(platform::DropTarget* Target, const QMimeData* Data, unsigned KeyState,
                                         QPoint Point, unsigned& Effect, bool ReadOnly, const QString& Destination,
-                                        QStringList* Dropped)
+                                        platform::VerbOutcome& Outcome)
 {
+    Outcome = {};
     const CommandScope command(*this);
     if (ReadOnly || !command) {
         Effect = platform::DROPEFFECT_NONE;
@@ -56,17 +81,28 @@ platform::HRESULT TZibShellPane::DropOn(platform::DropTarget* Target, const QMim
     }
     if (!Target)
         return platform::E_UNEXPECTED;
-    const platform::HRESULT result = Target->drop(Data, KeyState, Point, Effect);
+    const platform::HRESULT result = Target->drop(Data, KeyState, Point, Effect, &Outcome);
     // What the drop brought or took away reaches the panes with the change
-    // registry's refresh; here it is only reported.
-    if (platform::SUCCEEDED(result) && Effect != platform::DROPEFFECT_NONE) {
-        if (const std::unique_ptr<QStringList> files = GetHDropFiles(Data)) {
-            DoOperation(DragDropOperations(sopDrop, Effect), *files, Destination);
-            if (Dropped)
-                *Dropped = *files;
-        }
-    }
+    // registry's refresh; here it is only reported, as the operation says
+    // it went: a file skipped in a conflict was not dropped.
+    TZibShellOperations operations = 0;
+    QStringList files;
+    if (platform::SUCCEEDED(result) && DropReport(Outcome, operations, files))
+        DoOperation(operations, files, Destination);
     return result;
+}
+
+void TZibShellPane::DragAndReport(const QList<QByteArray>& Paths, unsigned Allowed)
+{
+    // With a root, other programs are offered a copy only (moves stay for drops here).
+    const bool confined = !TShellScout::VerbEnvironmentFor(&FPane).allowedRoot.isEmpty();
+    const unsigned effect = platform::DragSource::exec(&FPane, Paths, Allowed, platform::DROPEFFECT_MOVE, confined);
+    if (effect == platform::DROPEFFECT_NONE)
+        return;
+    QStringList files;
+    for (const QByteArray& path : Paths)
+        files.append(QFile::decodeName(path));
+    DoOperation(DragDropOperations(sopDrag, effect), files, QString());
 }
 
 void TZibShellPane::ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)

@@ -4,6 +4,7 @@
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
+#include <QMenu>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QMenu;
 class QMimeData;
 class QWidget;
 class TShellScout;
@@ -18,6 +20,7 @@ class TShellScout;
 namespace platform {
 class DropTarget;
 class ViewMessageEvent;
+struct VerbOutcome;
 }
 
 // What the list and the tree share as panes of one link: their place in
@@ -37,6 +40,19 @@ public:
     QString Filter() const { return GetFilter(); }
     QString GetFilter() const;
     void SetFilter(const QString& Value);
+    // Only objects of the file system are shown; a change is shown at once.
+    bool FileSystemOnly() const;
+    void SetFileSystemOnly(bool Value);
+    // The version property a form once wrote; kept as it is.
+    void SetVersion(const QString&) { }
+
+    // The program's own items merged into the engine's context menu (not
+    // owned; forgotten when the menu is destroyed).
+    QMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
+    // The engine's event: asked before a verb of its menu runs; Execute false vetoes it.
+    std::function<void(const QString&, bool&)> GetOnContextMenuSelect() const;
+    void SetOnContextMenuSelect(std::function<void(const QString&, bool&)> Value);
 
     // Told of every file operation the pane carried out or saw dropped.
     TOnOperation OnOperation;
@@ -111,12 +127,16 @@ protected:
     void ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
     // The steps every drop on a pane takes: nothing is done when the pane
     // is read-only, when no target takes the drop there (Target null) or
-    // under a running command's dialog; else Target does the drop and what
-    // it did is reported as a drop into Destination. Effect goes out as
-    // what was done; Dropped (when given) receives the dropped files.
+    // under a running command's dialog; else Target does the drop, and what
+    // its file operation did (Outcome) is reported as a drop into
+    // Destination (views/common/PasteReport). Effect goes out as what was done.
     platform::HRESULT DropOn(platform::DropTarget* Target, const QMimeData* Data, unsigned KeyState, QPoint Point,
                              unsigned& Effect, bool ReadOnly, const QString& Destination,
-                             QStringList* Dropped = nullptr);
+                             platform::VerbOutcome& Outcome);
+    // Drags the objects at Paths (other programs are offered a copy only
+    // under a root; drops in this program may move) and reports what the
+    // drop did as [sopDrag] with the effect.
+    void DragAndReport(const QList<QByteArray>& Paths, unsigned Allowed);
     // Leaves the link; a pane calls it first thing in its destructor, so
     // that nothing it does while going reaches the link.
     void LeaveShellLink();
@@ -136,6 +156,7 @@ protected:
     bool DispatchViewMessage(platform::ViewMessageEvent& Message);
 
     QPointer<TZibShellLink> FShellLink;
+    QPointer<QMenu> FPopupMenu;
 
 private:
     struct DeferredMessage {

@@ -3,6 +3,7 @@
 #include "platform/core/WaitCursor.h"
 #include "platform/namespace/ShellFolder.h"
 #include "platform/namespace/ShellTypes.h"
+#include "platform/paths/BytePath.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellScout.h"
@@ -62,8 +63,7 @@ QString FolderForLog(const TShellScout& engine)
 } // namespace
 
 TZibShellList::TZibShellList(QWidget* parent, TStart Start)
-    : platform::ListControl(parent)
-    , TZibShellPane(static_cast<QWidget&>(*this))
+    : TZibShellListPane(parent)
     , FBrowser(new TShellScout(this))
     , FSystemImages(new TZibSystemImageLists(this))
     , FThumbnailImages(new platform::ImageList(QSize(kThumbnailSize, kThumbnailSize), this))
@@ -97,6 +97,24 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     FNotifier->SetRecursive(false);
 
     connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);
+
+    // Drops (ZibShellListDragDrop.cpp): anywhere in an item's cell or row is
+    // the item, as for the press that picks it up and the rectangle a screen
+    // reader reports (the middle of an icon's cell lies between its picture
+    // and its label); an item that takes no drop leaves it to the folder shown.
+    FDrop.hooks.itemAt = [this](QPoint Point) { return itemWithin(Point); };
+    FDrop.hooks.targetOf = [this](ListItem& Item) { return GetItemDropTarget(&Item); };
+    FDrop.hooks.backgroundTarget = [this] { return GetItemDropTarget(nullptr); };
+    FDrop.hooks.destination = [this](const ListItem* Item) { return Item ? Path() + Item->caption() : Path(); };
+    FDrop.hooks.targetName = [this](const ListItem* Item) {
+        return Item ? Item->caption() : platform::bytepath::withoutTrailingSlash(Path()).section(u'/', -1);
+    };
+    // What a drop made is selected once shown, as after a paste.
+    FDrop.hooks.dropped = [this](const platform::VerbOutcome& Outcome) {
+        if (Outcome.changedFiles())
+            SelectWhenShown(Outcome.operation.resultPaths);
+        AwaitOwnChanges(Outcome);
+    };
 
     // The engine may now show the namespace's prompts over this list, and
     // the list starts out showing Computer (empty when even that is missing)
@@ -136,17 +154,6 @@ void TZibShellList::SetDetails(bool Value)
     if (Value == FDetails)
         return;
     FDetails = Value;
-    Populate();
-}
-
-bool TZibShellList::FileSystemOnly() const
-{
-    return FBrowser->FileSystemOnly();
-}
-
-void TZibShellList::SetFileSystemOnly(bool Value)
-{
-    FBrowser->SetFileSystemOnly(Value);
     Populate();
 }
 

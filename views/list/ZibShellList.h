@@ -6,9 +6,9 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
 #include "shell/ShellGlobals.h"
-#include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/common/ShellPane.h"
+#include "views/common/ZibPaneControl.h"
 #include "views/link/ZibShellLink.h"
 #include "views/list/ZibThumbnailKeeper.h"
 
@@ -102,7 +102,9 @@ int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& I
 // and the ghosted state of hidden objects are filled in when an item is
 // first drawn. A change notifier and a 500 ms timer keep the items in step
 // with the folder; the link keeps the list in step with the other views.
-class TZibShellList : public platform::ListControl, public TZibShellPane {
+using TZibShellListPane = TZibPaneControl<platform::ListControl, platform::ListItem>;
+
+class TZibShellList : public TZibShellListPane {
     Q_OBJECT
 public:
     // How a new list starts: showing Computer at once, or loading (as
@@ -123,8 +125,6 @@ public:
     // ---- Published properties
     bool Details() const { return FDetails; }
     void SetDetails(bool Value);
-    bool FileSystemOnly() const;
-    void SetFileSystemOnly(bool Value);
     // The folder's file-system path with its '/', empty for a folder without one.
     // Writing binds the engine (empty: Computer) and raises EShellScoutError
     // for a path that cannot be found; the list then stays as it was.
@@ -145,19 +145,11 @@ public:
     // Whether Folder (a path as Path gives it) lies at or below RootFolder;
     // always true without a root folder.
     bool AdmitsFolder(const QString& Folder) const;
-    // Takes part in drag and drop: starts drags of the selection and takes drops.
-    bool OleDragDrop() const { return FOleDragDrop; }
-    void SetOleDragDrop(bool Value);
     bool ShellContextMenu() const { return FShellContextMenu; }
     void SetShellContextMenu(bool Value) { FShellContextMenu = Value; }
     // Not owned; forgotten when the menu is destroyed.
     QMenu* BackgroundPopupMenu() const { return FBackgroundPopupMenu; }
     void SetBackgroundPopupMenu(QMenu* Value) { FBackgroundPopupMenu = Value; }
-    // The program's own items merged into the folder's context menu (not
-    // owned); without the folder's menu a right click asks for the
-    // program's menu through contextMenuRequested.
-    QMenu* PopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
     bool ShowFolders() const { return FShowFolders; }
     void SetShowFolders(bool Value);
     bool ShowParentFolder() const { return FShowParentFolder; }
@@ -169,10 +161,7 @@ public:
     void SetThumbnails(bool Value);
     TViewStyle ViewStyle() const;
     void SetViewStyle(TViewStyle Value);
-    bool CreateLinkOnDrop() const { return FCreateLinkOnDrop; }
-    void SetCreateLinkOnDrop(bool Value) { FCreateLinkOnDrop = Value; }
     QString Version() const { return QStringLiteral("TZibShellList V3.11"); }
-    void SetVersion(const QString&) {}
     bool Checkboxes() const { return FCheckboxes; }
     void SetCheckboxes(bool Value);
     int ThumbnailHeight() const;
@@ -269,19 +258,12 @@ public:
     // The engine's OnRename: opens the selected item's caption editor.
     void StartRename();
 
-    // ---- Drag and drop
+    // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of the selected items with a button (0 left, 1 right, 2 middle).
     void BeginOleDrag(int Button);
     // The drop target of an item, of the " .. " item (the parent folder),
     // or of the folder shown (Item null); null when there is none.
     std::unique_ptr<platform::DropTarget> GetItemDropTarget(platform::ListItem* Item);
-    // The drop's steps; `Effect` comes in as what the source allows.
-    platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
-    platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
-    void DragLeave();
-    // The folder a drop here now goes to, as shown: the item under the drag, else the folder shown.
-    QString DropTargetName() const;
-    platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // The workers that extract the thumbnails (made on first use).
     TZibThumbnailPool& ThumbnailPool();
@@ -293,7 +275,6 @@ public:
     bool SortDescending() const { return FSortDescending; }
 
 protected:
-    bool event(QEvent* e) override;
     void loadItemInfo(platform::ListItem& Item) override { LoadItemInfo(Item); }
     void deleting(platform::ListItem& Item) override;
     void columnClick(int Column) override;
@@ -303,10 +284,6 @@ protected:
     bool canEdit(platform::ListItem& Item) override;
     bool edited(platform::ListItem& Item, QString& Text) override;
     void beginDrag(Qt::MouseButton Button) override;
-    void dragEnterEvent(QDragEnterEvent* Event) override;
-    void dragMoveEvent(QDragMoveEvent* Event) override;
-    void dragLeaveEvent(QDragLeaveEvent* Event) override;
-    void dropEvent(QDropEvent* Event) override;
 
     void AddCurrentObject(bool FillDetails);
     void AddParentItem(const QString& Caption);
@@ -322,8 +299,6 @@ protected:
     void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
     void AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination);
     void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
-    // The reactions to the views' own messages; true when the message was handled.
-    bool ViewMessage(platform::ViewMessageEvent& Message);
     // The link's messages (TZibShellPane).
     void LinkSetFolder(PCItemIDList Folder) override;
     void LinkSelectAll() override;
@@ -412,18 +387,6 @@ private:
     QStringList FSelectWhenShown; // captions of made objects not shown yet
     TZibShellChangeNotifier* FNotifier;
     QPointer<QMenu> FBackgroundPopupMenu;
-    QPointer<QMenu> FPopupMenu;
-    // Drag and drop
-    const QMimeData* FDragData = nullptr;               // the data over the list, while a drag is
-    std::unique_ptr<platform::DropTarget> FFolderTarget;
-    std::unique_ptr<platform::DropTarget> FItemTarget;
-    platform::ListItem* FDropItem = nullptr;
-    unsigned FDragButton = 0;                           // while a drag from this list runs
-    qint64 FScrollTick = 0;
-    // A drag held still over the pane is replayed, so it still scrolls and opens nodes.
-    DragHoverTimer FDragHover{nullptr, [this](unsigned KeyState, QPoint Point, unsigned Allowed) {
-        DragOver(KeyState, Point, Allowed);
-    }};
     QStringList FSelectedNames;
     bool FSelectedNamesFilled = false;
     bool FUpdatingSelection = false;
@@ -440,9 +403,7 @@ private:
     std::array<int, MaxColumns> FColumnMap{};
     bool FKeepColumnWidths = false;
     bool FShellContextMenu = true;
-    bool FOleDragDrop = true;
     bool FShowParentFolder = false;
-    bool FCreateLinkOnDrop = false;
     bool FThumbnails = false;
     bool FCheckboxes = false;
     QString FLoadingPath;

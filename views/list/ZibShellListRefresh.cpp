@@ -293,14 +293,7 @@ void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringLis
         FShellLink->ViewsChanged(this);
 }
 
-// ---- The views' own messages -----------------------------------------------
-
-bool TZibShellList::event(QEvent* e)
-{
-    if (e->type() == platform::ViewMessageEvent::eventType())
-        return ViewMessage(static_cast<platform::ViewMessageEvent&>(*e));
-    return platform::ListControl::event(e);
-}
+// ---- The views' own messages (taken by TZibPaneControl) ---------------------
 
 void TZibShellList::ClearAfterFailedBinding()
 {
@@ -309,11 +302,6 @@ void TZibShellList::ClearAfterFailedBinding()
     FNotifier->Deregister();
     clear();
     ClearThumbnails();
-}
-
-bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
-{
-    return DispatchViewMessage(Message);
 }
 
 void TZibShellList::LinkSetFolder(PCItemIDList Folder)

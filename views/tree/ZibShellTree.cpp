@@ -60,8 +60,7 @@ std::shared_ptr<platform::ShellFolder> SharedFolder(PCItemIDList absolute)
 } // namespace
 
 TZibShellTree::TZibShellTree(QWidget* AOwner)
-    : platform::TreeControl(AOwner)
-    , TZibShellPane(static_cast<QWidget&>(*this))
+    : TZibShellTreePane(AOwner)
     , FBrowser(std::make_unique<TShellScout>(this))
     , FImages(this)
     , FSelectTimer(new QTimer(this))
@@ -96,6 +95,29 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     FNotifier->OnChangeIDList = [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
                                        PCItemIDList b) { QueueChange(Event, a, b); };
     FNotifier->SetRecursive(true);
+
+    // Drops (ZibShellTreeDragDrop.cpp): the whole row is the node's, beside
+    // its text too, as a tree highlights a row on hover and a screen reader
+    // reports it. The node under the drag is highlighted and named as the
+    // drop's place even when its folder refuses the drag; it opens after
+    // DragExpandDelay.
+    FDrop.hooks.itemAt = [this](QPoint Point) { return rowAt(Point); };
+    FDrop.hooks.targetOf = [this](TreeNode& Node) -> std::unique_ptr<platform::DropTarget> {
+        // A node whose folder went since it was listed takes nothing.
+        if (!SelectObject(Node))
+            return nullptr;
+        const IdListPtr object = FBrowser->GetObjectIDList();
+        return platform::DropTarget::create(FBrowser->SharedFolder(), object.get(), TShellScout::VerbEnvironmentFor(this));
+    };
+    FDrop.hooks.refusingItemStays = true;
+    FDrop.hooks.highlights = [](const TreeNode& Node) { return ItemOf(&Node) != nullptr; };
+    FDrop.hooks.openHeld = [this](TreeNode& Node) {
+        if (!Node.isExpanded())
+            expand(Node);
+    };
+    FDrop.hooks.batchesHover = true;
+    FDrop.hooks.destination = [this](const TreeNode* Node) { return Node ? GetNodePath(Node) : QString(); };
+    FDrop.hooks.targetName = [](const TreeNode* Node) { return Node ? Node->text() : QString(); };
 }
 
 TZibShellTree::~TZibShellTree()
@@ -498,17 +520,6 @@ void TZibShellTree::SetShowOptions(TZibShellShowOptions Value)
     RefreshTree();
 }
 
-bool TZibShellTree::GetFileSystemOnly() const
-{
-    return FBrowser->FileSystemOnly();
-}
-
-void TZibShellTree::SetFileSystemOnly(bool Value)
-{
-    FBrowser->SetFileSystemOnly(Value);
-    RefreshTree();
-}
-
 QString TZibShellTree::GetNodePath(const TreeNode* Node) const
 {
     const TZibShellTreeItem* item = ItemOf(Node);
@@ -572,14 +583,6 @@ void TZibShellTree::GoUp()
 }
 
 // ---- Messages and change notifications -----------------------------------------------
-
-bool TZibShellTree::event(QEvent* event)
-{
-    if (event->type() != platform::ViewMessageEvent::eventType())
-        return platform::TreeControl::event(event);
-    DispatchViewMessage(*static_cast<platform::ViewMessageEvent*>(event));
-    return true; // every message of the link is the tree's to take
-}
 
 void TZibShellTree::LinkSetFolder(PCItemIDList Folder)
 {

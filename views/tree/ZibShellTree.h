@@ -5,9 +5,9 @@
 #include "platform/widgets/TreeControl.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellGlobals.h"
-#include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/common/ShellPane.h"
+#include "views/common/ZibPaneControl.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/TreeImages.h"
 #include "views/tree/ZibShellTreeItem.h"
@@ -55,7 +55,9 @@ using TOnContextMenuSelectEvent = std::function<void(const QString& Command, boo
 // selected node and report through OnOperation; the pane never touches a
 // file itself. The top-level node is the administrator's root: no command
 // renames, cuts or deletes it. ReadOnly is the control's isReadOnly().
-class TZibShellTree : public platform::TreeControl, public TZibShellPane {
+using TZibShellTreePane = TZibPaneControl<platform::TreeControl, platform::TreeNode>;
+
+class TZibShellTree : public TZibShellTreePane {
     Q_OBJECT
 public:
     explicit TZibShellTree(QWidget* AOwner = nullptr);
@@ -82,29 +84,15 @@ public:
     TZibShellFolder SpecialFolder() const { return GetSpecialFolder(); }
     TZibShellFolder GetSpecialFolder() const;
     void SetSpecialFolder(TZibShellFolder Value);
-    bool OleDragDrop() const { return FOleDragDrop; }
-    void SetOleDragDrop(bool Value);
     TZibShellShowOptions ShowOptions() const { return FShowOptions; }
     void SetShowOptions(TZibShellShowOptions Value);
-    bool FileSystemOnly() const { return GetFileSystemOnly(); }
-    bool GetFileSystemOnly() const;
-    void SetFileSystemOnly(bool Value);
-    QString Version() const { return GetVersion(); }
-    QString GetVersion() const { return QStringLiteral("TZibShellTree V3.11"); }
-    void SetVersion(const QString&) {}
+    QString Version() const { return QStringLiteral("TZibShellTree V3.11"); }
 
-    // The control's own menu: merged with the engine's commands when
+    // PopupMenu (TZibShellPane) is merged with the engine's commands when
     // ShellContextMenu is set. Without ShellContextMenu (or without a
     // selected node) a context menu is asked for through contextMenuRequested.
-    QMenu* PopupMenu() const;
-    void SetPopupMenu(QMenu* Value);
-    // The engine's event: asked before a verb runs; Execute false vetoes it.
-    TOnContextMenuSelectEvent GetOnContextMenuSelect() const;
-    void SetOnContextMenuSelect(TOnContextMenuSelectEvent Value);
-
     bool ShellContextMenu = true;
     bool ExpandOnSelected = false;
-    bool CreateLinkOnDrop = false;
     // Check boxes before the nodes, from the link's selection list.
     bool CheckBoxes = false;
     void SetCheckBoxes(bool Value);
@@ -131,19 +119,10 @@ public:
     // The engine's OnRename: begins editing the selected node's text.
     void StartRename(TShellScout* Sender);
 
-    // ---- Drag and drop
+    // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of Node's folder (0 left, 1 right, 2 middle button);
     // the top-level node is never dragged.
     void DragNode(platform::TreeNode* Node, int Button);
-    // Starts a drag of FDragNode's folder.
-    void BeginOleDrag(int Button);
-    // The drop's steps; `Effect` comes in as what the source allows.
-    platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
-    platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
-    void DragLeave();
-    // The folder a drop here now goes to, as shown (empty: none).
-    QString DropTargetName() const;
-    platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // ---- Operations
     // Adds a child of Parent for the engine's current object (the engine is
@@ -198,7 +177,6 @@ protected:
     void contextMenu(QPoint pos, bool fromKeyboard) override { WMContextMenu(pos, fromKeyboard); }
     bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
     bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
-    bool event(QEvent* event) override;
     // The link's messages (TZibShellPane).
     void LinkSetFolder(PCItemIDList Folder) override;
     void LinkRefresh() override;
@@ -206,10 +184,6 @@ protected:
     void LinkGoUp() override;
     TShellScout& PaneEngine() const override { return *FBrowser; }
     void beginDrag(Qt::MouseButton Button) override;
-    void dragEnterEvent(QDragEnterEvent* Event) override;
-    void dragMoveEvent(QDragMoveEvent* Event) override;
-    void dragLeaveEvent(QDragLeaveEvent* Event) override;
-    void dropEvent(QDropEvent* Event) override;
 
     // The key table; true when the key is cleared (the control does not act on it again).
     bool KeyDown(QKeyEvent& Event);
@@ -341,25 +315,11 @@ private:
     std::unique_ptr<TRefreshWork> FRefreshing;
     std::unique_ptr<TShellScout> FRefreshBrowser; // reads for the queued refreshes only
     QTimer* FRefreshStepTimer;
-    QPointer<QMenu> FPopupMenu;
 
     TZibShellFolder FRootedAt = SF_DESKTOP;
     QString FRootedAtFileSystemFolder;
     TZibShellShowOptions FShowOptions = 0;
-    bool FOleDragDrop = true;
-    // Drag and drop
-    const QMimeData* FDragData = nullptr;
-    std::unique_ptr<platform::DropTarget> FNodeTarget;
-    platform::TreeNode* FDropNode = nullptr;
     platform::TreeNode* FDragNode = nullptr; // while a drag of it starts and runs
-    unsigned FLastEffect = 0;
-    unsigned FDragButton = 0;
-    qint64 FScrollTick = 0;
-    qint64 FExpandTick = 0;
-    // A drag held still over the pane is replayed, so it still scrolls and opens nodes.
-    DragHoverTimer FDragHover{nullptr, [this](unsigned KeyState, QPoint Point, unsigned Allowed) {
-        DragOver(KeyState, Point, Allowed);
-    }};
     platform::ImageList* FOwnStateImages = nullptr;
 
     bool FLoading = true;

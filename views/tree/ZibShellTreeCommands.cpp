@@ -137,26 +137,6 @@ void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
     DoOperation(operations, files, SelectedFolder());
 }
 
-QMenu* TZibShellTree::PopupMenu() const
-{
-    return FPopupMenu;
-}
-
-void TZibShellTree::SetPopupMenu(QMenu* Value)
-{
-    FPopupMenu = Value;
-}
-
-TOnContextMenuSelectEvent TZibShellTree::GetOnContextMenuSelect() const
-{
-    return FBrowser->OnContextMenuSelect;
-}
-
-void TZibShellTree::SetOnContextMenuSelect(TOnContextMenuSelectEvent Value)
-{
-    FBrowser->OnContextMenuSelect = std::move(Value);
-}
-
 bool TZibShellTree::SelectObject(const TreeNode& Node)
 {
     const TZibShellTreeItem* item = ItemOf(&Node);
