@@ -105,6 +105,55 @@ void TZibShellPane::DragAndReport(const QList<QByteArray>& Paths, unsigned Allow
     DoOperation(DragDropOperations(sopDrag, effect), files, QString());
 }
 
+bool TZibShellPane::RunPaneKey(const QKeyEvent& Event, const PaneKeys& Keys)
+{
+    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
+        return true;
+    using Command = PaneKeys::Command;
+    const Command command = PaneKeys::commandOf(Event);
+    // The commands that can fail to apply say why rather than do nothing
+    // (a read-only pane says it only shows).
+    const auto checked = [this](const QString& Verb) {
+        if (!RefuseCommand(Verb))
+            InvokeVerb(Verb);
+    };
+    const auto own = [](const std::function<void()>& Action) {
+        if (Action)
+            Action();
+        return static_cast<bool>(Action);
+    };
+    bool ran = true;
+    bool menuShown = false;
+    switch (command) {
+    case Command::None: return false;
+    case Command::Open: ran = own(Keys.open); break;
+    case Command::Properties: InvokeVerb(QStringLiteral("properties")); break;
+    case Command::Delete: checked(QStringLiteral("delete")); break;
+    case Command::SelectAll: ran = own(Keys.selectAll); break;
+    case Command::Copy: checked(QStringLiteral("copy")); break;
+    case Command::Cut: checked(QStringLiteral("cut")); break;
+    case Command::Paste: ran = own(Keys.paste); break;
+    case Command::Undo:
+        if (const CommandScope undo(*this); undo)
+            PaneEngine().UndoLastOperation();
+        break;
+    case Command::Rename: checked(QStringLiteral("rename")); break;
+    case Command::Refresh:
+        LinkRefresh();
+        if (FShellLink)
+            FShellLink->RefreshViews(&FPane);
+        break;
+    case Command::Menu:
+        ran = static_cast<bool>(Keys.menu);
+        menuShown = ran && Keys.menu();
+        break;
+    case Command::Up: ran = own(Keys.up); break;
+    }
+    if (!ran)
+        return false;
+    return Keys.consumesPlainKeys || PaneKeys::isChord(command) || menuShown;
+}
+
 void TZibShellPane::ReportOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
 {
     if (OnOperation && !Files.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ShellGlobals.h"
+#include "views/common/PaneKeys.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/link/ZibShellLink.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QWidget;
@@ -69,6 +71,10 @@ public:
     // returns true: the command is not run. False for an empty Refusal.
     bool TellRefusal(const QString& Verb, const QString& Refusal);
     bool RefuseCommand(const QString& Verb) { return TellRefusal(Verb, CommandRefusal(Verb)); }
+    // Runs a file command of the engine's ("default", "copy", "cut",
+    // "paste", "delete", "rename", "properties") on the pane's selection
+    // and reports what it did; false when it did not run.
+    virtual bool InvokeVerb(const QString& Verb) = 0;
     // A command of the pane runs (refreshes wait until it has returned;
     // the window leaves its buttons as they are, and no refusal is looked
     // for: that would move the engine's object under the running verb).
@@ -137,6 +143,11 @@ protected:
     // under a root; drops in this program may move) and reports what the
     // drop did as [sopDrag] with the effect.
     void DragAndReport(const QList<QByteArray>& Paths, unsigned Allowed);
+    // Runs the command of a key press (PaneKeys) with the pane's own
+    // commands in Keys; true when the key is consumed. A key arriving under
+    // a running command's dialog is swallowed: each command the keys start
+    // holds the pane itself (a menu key's menu is not one).
+    bool RunPaneKey(const QKeyEvent& Event, const PaneKeys& Keys);
     // Leaves the link; a pane calls it first thing in its destructor, so
     // that nothing it does while going reaches the link.
     void LeaveShellLink();

@@ -231,7 +231,7 @@ public:
     // ---- Commands (every file operation is a verb of the engine)
     // Runs Verb on the selected items: "default"/"open" enters folders and
     // the folders shortcuts lead to, and runs anything else's default command.
-    bool InvokeVerb(const QString& Verb);
+    bool InvokeVerb(const QString& Verb) override;
     // Runs Verb on the folder shown, as an object of its parent ("paste" into it).
     bool InvokeFolderVerb(const QString& Verb);
     // Makes the folder Name in the folder shown, then (EditAfter) opens its

@@ -463,76 +463,20 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
         return true;
     if (isEditing())
         return false;
-    // Each command the keys start holds the pane itself (a menu key's menu
-    // is not one); a key arriving under a running command's dialog is swallowed.
-    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
-        return true;
-    const Qt::KeyboardModifiers modifiers = Event.modifiers();
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    switch (Event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (modifiers & Qt::AltModifier)
-            InvokeVerb(QStringLiteral("properties"));
-        else
-            InvokeVerb(QStringLiteral("default"));
-        return true;
-    case Qt::Key_Delete:
-        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only list says it only shows
-            InvokeVerb(QStringLiteral("delete"));
-        return true;
-    case Qt::Key_A:
-        if (!ctrl)
-            return false;
-        selectAll();
-        return true;
-    case Qt::Key_C:
-        if (!ctrl)
-            return false;
-        if (!RefuseCommand(QStringLiteral("copy")))
-            InvokeVerb(QStringLiteral("copy"));
-        return true;
-    case Qt::Key_V:
-        if (!ctrl)
-            return false;
+    PaneKeys keys;
+    keys.open = [this] { InvokeVerb(QStringLiteral("default")); };
+    keys.selectAll = [this] { selectAll(); };
+    // Ctrl+V pastes into the folder shown.
+    keys.paste = [this] {
         if (!TellRefusal(QStringLiteral("paste"), FolderPasteRefusal()))
             InvokeFolderVerb(QStringLiteral("paste"));
-        return true;
-    case Qt::Key_X:
-        if (!ctrl)
-            return false;
-        if (!RefuseCommand(QStringLiteral("cut")))
-            InvokeVerb(QStringLiteral("cut"));
-        return true;
-    case Qt::Key_Z:
-        if (!ctrl)
-            return false;
-        if (const CommandScope command(*this); command)
-            FBrowser->UndoLastOperation();
-        return true;
-    case Qt::Key_F2:
-        if (!RefuseCommand(QStringLiteral("rename")))
-            InvokeVerb(QStringLiteral("rename"));
-        return true;
-    case Qt::Key_F5:
-        Populate();
-        if (FShellLink)
-            FShellLink->RefreshViews(this);
-        return true;
-    case Qt::Key_F10:
-        if (!(modifiers & Qt::ShiftModifier))
-            return false;
+    };
+    keys.menu = [this] {
         contextMenu({}, true);
         return true;
-    case Qt::Key_Menu:
-        contextMenu({}, true);
-        return true;
-    case Qt::Key_Backspace:
-        GoUp();
-        return true;
-    default:
-        return false;
-    }
+    };
+    keys.up = [this] { GoUp(); };
+    return RunPaneKey(Event, keys);
 }
 
 bool TZibShellList::mouseDown(QMouseEvent& Event)

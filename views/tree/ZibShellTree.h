@@ -107,7 +107,7 @@ public:
     // Runs Verb on the selected node ("default", "copy", "cut", "paste",
     // "delete", "rename", "properties") and reports what it did; false
     // when no node is selected or the verb failed or was refused.
-    bool InvokeVerb(const QString& Verb);
+    bool InvokeVerb(const QString& Verb) override;
     // Why a file command cannot apply to the selected node (TZibShellPane):
     // none selected, the top-level node for "delete", "cut" and "rename",
     // a folder the account may not change.
@@ -172,7 +172,8 @@ protected:
     void loadNodeInfo(platform::TreeNode& node) override { LoadNodeInfo(node); }
     void deleting(platform::TreeNode& node) override;
     void change(platform::TreeNode* node) override { Change(node); }
-    bool keyDown(QKeyEvent& event) override { return KeyDown(event); }
+    // The key table (PaneKeys); true when the key is cleared (the control does not act on it again).
+    bool keyDown(QKeyEvent& Event) override;
     bool mouseDown(QMouseEvent& event) override { return MouseDown(event); }
     void contextMenu(QPoint pos, bool fromKeyboard) override { WMContextMenu(pos, fromKeyboard); }
     bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
@@ -185,8 +186,6 @@ protected:
     TShellScout& PaneEngine() const override { return *FBrowser; }
     void beginDrag(Qt::MouseButton Button) override;
 
-    // The key table; true when the key is cleared (the control does not act on it again).
-    bool KeyDown(QKeyEvent& Event);
     // A double click on a file node opens it; folders keep expanding and collapsing.
     bool MouseDown(QMouseEvent& Event);
     void WMContextMenu(QPoint Pos, bool FromKeyboard);

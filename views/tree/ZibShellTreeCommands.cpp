@@ -217,94 +217,37 @@ TreeNode* TZibShellTree::StillSelected(PCItemIDList Absolute) const
 
 // ---- Keyboard and mouse ------------------------------------------------------------------
 
-bool TZibShellTree::KeyDown(QKeyEvent& Event)
+bool TZibShellTree::keyDown(QKeyEvent& Event)
 {
     FSelectTimer->setInterval(KeyboardInterval);
     if (isEditing())
         return platform::TreeControl::keyDown(Event);
-    // Each command the keys start holds the pane itself (a menu key's menu
-    // is not one); a key arriving under a running command's dialog is swallowed.
-    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
-        return true;
-
-    const Qt::KeyboardModifiers modifiers = Event.modifiers();
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    TreeNode* node = selected();
-    bool cleared = false;
-    switch (Event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: // the keypad's
-        if (modifiers & Qt::AltModifier) {
-            InvokeVerb(QStringLiteral("properties"));
-            cleared = true;
-        }
-        break;
-    case Qt::Key_Delete:
-        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only tree says it only shows
-            InvokeVerb(QStringLiteral("delete"));
-        break;
-    case Qt::Key_A:
-        if (ctrl) {
-            if (FShellLink)
-                FShellLink->SelectAllItems(this); // the list selects all and takes the focus
-            cleared = true;
-        }
-        break;
-    case Qt::Key_C:
-        if (ctrl) {
-            if (!RefuseCommand(QStringLiteral("copy")))
-                InvokeVerb(QStringLiteral("copy"));
-            cleared = true;
-        }
-        break;
-    case Qt::Key_V:
-        if (ctrl) {
-            if (!RefuseCommand(QStringLiteral("paste")) && InvokeVerb(QStringLiteral("paste"))) {
-                // The keyboard's own report, once the paste has done something.
-                TZibShellOperations done = 0;
-                QStringList files;
-                if (PasteReport(FBrowser->LastOutcome(), done, files))
-                    DoOperation(Operation(sopPaste) | Operation(sopAdd), files, GetNodePath(selected()));
-            }
-            cleared = true;
-        }
-        break;
-    case Qt::Key_X:
-        if (ctrl) {
-            if (!RefuseCommand(QStringLiteral("cut")))
-                InvokeVerb(QStringLiteral("cut"));
-            cleared = true;
-        }
-        break;
-    case Qt::Key_Z:
-        if (ctrl) {
-            if (const CommandScope command(*this); command)
-                FBrowser->UndoLastOperation();
-            cleared = true;
-        }
-        break;
-    case Qt::Key_F2:
-        if (!RefuseCommand(QStringLiteral("rename")))
-            InvokeVerb(QStringLiteral("rename"));
-        break;
-    case Qt::Key_F5:
-        RefreshTree();
+    // Enter opens nothing and Backspace goes nowhere: they are not the tree's keys.
+    PaneKeys keys;
+    keys.consumesPlainKeys = false;
+    keys.selectAll = [this] {
         if (FShellLink)
-            FShellLink->RefreshViews(this);
-        break;
-    case Qt::Key_F10:
-    case Qt::Key_Menu:
-        // Cleared, or the control would ask for its own menu as well.
-        if ((Event.key() == Qt::Key_Menu || (modifiers & Qt::ShiftModifier)) && ShellContextMenu && node) {
-            QString verb;
-            ShowContextMenu(MenuPoint(*node), verb);
-            cleared = true;
-        }
-        break;
-    default:
-        break;
-    }
-    return cleared || platform::TreeControl::keyDown(Event);
+            FShellLink->SelectAllItems(this); // the list selects all and takes the focus
+    };
+    keys.paste = [this] {
+        if (RefuseCommand(QStringLiteral("paste")) || !InvokeVerb(QStringLiteral("paste")))
+            return;
+        // The keyboard's own report, once the paste has done something.
+        TZibShellOperations done = 0;
+        QStringList files;
+        if (PasteReport(FBrowser->LastOutcome(), done, files))
+            DoOperation(Operation(sopPaste) | Operation(sopAdd), files, GetNodePath(selected()));
+    };
+    // Cleared when shown, or the control would ask for its own menu as well.
+    keys.menu = [this] {
+        TreeNode* node = selected();
+        if (!ShellContextMenu || !node)
+            return false;
+        QString verb;
+        ShowContextMenu(MenuPoint(*node), verb);
+        return true;
+    };
+    return RunPaneKey(Event, keys) || platform::TreeControl::keyDown(Event);
 }
 
 bool TZibShellTree::MouseDown(QMouseEvent& Event)
