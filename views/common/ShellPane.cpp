@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 void TZibShellPane::SetShellLink(TZibShellLink* Value)
 {
@@ -56,6 +57,19 @@ void TZibShellPane::SetOnContextMenuSelect(std::function<void(const QString&, bo
     PaneEngine().OnContextMenuSelect = std::move(Value);
 }
 
+QString TZibShellPane::CommandRefusal(const QString& Verb)
+{
+    if (!panes::IsFileCommand(Verb) || CommandRunning())
+        return {};
+    return SelectionRefusal(Verb);
+}
+
+bool TZibShellPane::InvokeVerb(const QString& Verb)
+{
+    const CommandScope command(*this);
+    return command && RunVerb(Verb);
+}
+
 bool TZibShellPane::TellRefusal(const QString& Verb, const QString& Refusal)
 {
     if (Refusal.isEmpty())
@@ -90,6 +104,37 @@ platform::HRESULT TZibShellPane::DropOn(platform::DropTarget* Target, const QMim
     if (platform::SUCCEEDED(result) && DropReport(Outcome, operations, files))
         DoOperation(operations, files, Destination);
     return result;
+}
+
+void TZibShellPane::AllowEngineRename(bool Allowed)
+{
+    if (Allowed)
+        PaneEngine().OnRename = [this](TShellScout*) { StartRename(); };
+    else
+        PaneEngine().OnRename = nullptr;
+}
+
+bool TZibShellPane::RenameCurrentObject(QString& Text, bool TellLater)
+{
+    TShellScout& engine = PaneEngine();
+    engine.RenameObject(Text); // refused names leave the old one
+    const QString error = engine.RenameError();
+    if (error.isEmpty())
+        return true;
+    QWidget* pane = &FPane;
+    if (TellLater)
+        QTimer::singleShot(0, pane, [pane, error] { platform::MessageBox::error(pane, QStringLiteral("Переименование"), error); });
+    else
+        platform::MessageBox::error(pane, QStringLiteral("Переименование"), error);
+    return false;
+}
+
+void TZibShellPane::ShowEngineMenu(QPoint Point, QString& Verb, bool ReadOnly, TZibShellShowOptions Options)
+{
+    TShellScout& engine = PaneEngine();
+    engine.ReadOnly = ReadOnly;
+    engine.SetShowContextMenuOnTop((Options & ShowOption(soShowContextMenuOnTop)) != 0);
+    engine.ShowContextMenu(Point, FPopupMenu, Verb);
 }
 
 void TZibShellPane::DragAndReport(const QList<QByteArray>& Paths, unsigned Allowed)
@@ -253,11 +298,12 @@ void TZibShellPane::CommandScope::Begin()
     FPane.FCommandLoopLevel = FLevel;
 }
 
-TZibShellPane::MenuCommandScope::MenuCommandScope(TZibShellPane& Pane, TShellScout& Engine)
+TZibShellPane::MenuCommandScope::MenuCommandScope(TZibShellPane& Pane, QString& Verb)
     : FCommand(Pane, CommandScope::TStart::Later)
-    , FEngine(Engine)
-    , FSaved(Engine.OnContextMenuSelect)
+    , FEngine(Pane.PaneEngine())
+    , FSaved(FEngine.OnContextMenuSelect)
 {
+    Verb.clear();
     if (!FCommand)
         return;
     FEngine.OnContextMenuSelect = [this](const QString& Verb, bool& Execute) {

@@ -64,17 +64,23 @@ public:
 
     // Why the file command Verb ("cut", "copy", "paste", "delete",
     // "rename") cannot apply to the pane's selection now, as the sentence
-    // the visitor reads (views/common/CommandRefusal.h); empty when it can.
-    // The window disables its buttons by it; the commands show it.
-    virtual QString CommandRefusal(const QString& Verb) = 0;
+    // the visitor reads (views/common/CommandRefusal.h); empty when it can,
+    // for any other verb and while a command of the pane runs (looking
+    // would move the engine's object under the running verb). The window
+    // disables its buttons by it; the commands show it.
+    QString CommandRefusal(const QString& Verb);
     // Shows Refusal, when there is one, in a message box over the pane and
     // returns true: the command is not run. False for an empty Refusal.
     bool TellRefusal(const QString& Verb, const QString& Refusal);
     bool RefuseCommand(const QString& Verb) { return TellRefusal(Verb, CommandRefusal(Verb)); }
-    // Runs a file command of the engine's ("default", "copy", "cut",
-    // "paste", "delete", "rename", "properties") on the pane's selection
-    // and reports what it did; false when it did not run.
-    virtual bool InvokeVerb(const QString& Verb) = 0;
+    // Runs a verb of the engine's ("default", "copy", "cut", "paste",
+    // "delete", "rename", "properties") on the pane's selection, as a
+    // command of the pane (RunVerb), and reports what it did; false when it
+    // did not run (refused under a running command's dialog, or failed).
+    bool InvokeVerb(const QString& Verb);
+    // The engine's OnRename: opens the in-place editor of the selection (a
+    // file's name offered without its extension, a folder's whole).
+    virtual void StartRename() = 0;
     // A command of the pane runs (refreshes wait until it has returned;
     // the window leaves its buttons as they are, and no refusal is looked
     // for: that would move the engine's object under the running verb).
@@ -85,6 +91,10 @@ protected:
     virtual ~TZibShellPane() = default;
     // The pane's engine: its folder is what the pane shows.
     virtual TShellScout& PaneEngine() const = 0;
+    // InvokeVerb's work, the command scope held.
+    virtual bool RunVerb(const QString& Verb) = 0;
+    // CommandRefusal's answer for a file command, while no command runs.
+    virtual QString SelectionRefusal(const QString& Verb) = 0;
     // A command of the visitor's in this pane, held while it runs. Its
     // dialogs (a confirmation, a conflict, the drop menu, a progress window)
     // run event loops of their own; a second command that reaches the pane
@@ -117,7 +127,8 @@ protected:
     // which goes on deciding as before).
     class MenuCommandScope {
     public:
-        MenuCommandScope(TZibShellPane& Pane, TShellScout& Engine);
+        // Verb, the verb the menu will have run, starts out empty.
+        MenuCommandScope(TZibShellPane& Pane, QString& Verb);
         ~MenuCommandScope();
         MenuCommandScope(const MenuCommandScope&) = delete;
         MenuCommandScope& operator=(const MenuCommandScope&) = delete;
@@ -139,6 +150,21 @@ protected:
     platform::HRESULT DropOn(platform::DropTarget* Target, const QMimeData* Data, unsigned KeyState, QPoint Point,
                              unsigned& Effect, bool ReadOnly, const QString& Destination,
                              platform::VerbOutcome& Outcome);
+    // Points the engine's OnRename (its "rename" verb) at StartRename, or at
+    // nothing when renaming is not Allowed (a read-only pane, the top-level node).
+    void AllowEngineRename(bool Allowed);
+    // Commits an in-place edit of the engine's current object: renames it
+    // to Text (never over another object; the change registry hears of it),
+    // and Text becomes the name the namespace reports — the old one when
+    // the name is refused, whose reason is shown (`TellLater`: once the
+    // editor has closed, since a dialog inside the editor's commit lets the
+    // view delete the editor under it). True when renamed.
+    bool RenameCurrentObject(QString& Text, bool TellLater);
+    // Shows the engine's context menu of its current objects merged with
+    // PopupMenu at Point (screen; the engine's items first when the
+    // options ask for it, none that change files in a read-only pane);
+    // Verb receives the verb that ran, empty for none.
+    void ShowEngineMenu(QPoint Point, QString& Verb, bool ReadOnly, TZibShellShowOptions Options);
     // Drags the objects at Paths (other programs are offered a copy only
     // under a root; drops in this program may move) and reports what the
     // drop did as [sopDrag] with the effect.

@@ -82,6 +82,15 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent*) override { DragLeave(); }
     void dropEvent(QDropEvent* Event) override { ForwardDrop(*this, Event); }
 
+    // An in-place edit ended with Text: renaming is a command of the pane.
+    bool edited(Item& Edited, QString& Text) override
+    {
+        const CommandScope command(*this);
+        return command && Control::edited(Edited, Text) && RenameItem(Edited, Text);
+    }
+    // Renames Edited's object to Text (RenameCurrentObject); false keeps the old text.
+    virtual bool RenameItem(Item& Edited, QString& Text) = 0;
+
     // Drags the objects at Paths with a button (0 left, 1 right, 2 middle),
     // offering the effects Allowed, and reports what the drop did.
     void DragObjects(const QList<QByteArray>& Paths, unsigned Allowed, int Button)

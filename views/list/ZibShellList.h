@@ -229,18 +229,14 @@ public:
     int GetItemStateIndex(int Index) const;
 
     // ---- Commands (every file operation is a verb of the engine)
-    // Runs Verb on the selected items: "default"/"open" enters folders and
-    // the folders shortcuts lead to, and runs anything else's default command.
-    bool InvokeVerb(const QString& Verb) override;
+    // InvokeVerb (TZibShellPane) runs Verb on the selected items:
+    // "default"/"open" enters folders and the folders shortcuts lead to,
+    // and runs anything else's default command.
     // Runs Verb on the folder shown, as an object of its parent ("paste" into it).
     bool InvokeFolderVerb(const QString& Verb);
     // Makes the folder Name in the folder shown, then (EditAfter) opens its
     // caption editor; false when it could not be made.
     bool CreateNewFolder(const QString& Name, bool EditAfter);
-    // Why a file command cannot apply to the selection (TZibShellPane);
-    // "paste" goes where InvokeVerb puts it: the one folder selected, else
-    // the folder shown.
-    QString CommandRefusal(const QString& Verb) override;
     // Why Ctrl+V cannot paste into the folder shown; empty when it can.
     QString FolderPasteRefusal();
     // Why no new folder can be made in the folder shown; empty when one can.
@@ -254,9 +250,8 @@ public:
     // The index of the item whose relative list is IDList, or -1.
     int IndexOfIDList(IdListPtr IDList);
     void ShowContextMenu(QPoint ScreenPoint, QString& Verb);
-    bool ShowBackgroundMenu(QPoint ScreenPoint);
     // The engine's OnRename: opens the selected item's caption editor.
-    void StartRename();
+    void StartRename() override;
 
     // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of the selected items with a button (0 left, 1 right, 2 middle).
@@ -282,7 +277,7 @@ protected:
     bool keyDown(QKeyEvent& Event) override;
     void contextMenu(QPoint Pos, bool FromKeyboard) override;
     bool canEdit(platform::ListItem& Item) override;
-    bool edited(platform::ListItem& Item, QString& Text) override;
+    bool RenameItem(platform::ListItem& Item, QString& Text) override;
     void beginDrag(Qt::MouseButton Button) override;
 
     void AddCurrentObject(bool FillDetails);
@@ -306,6 +301,10 @@ protected:
     void LinkViewsChanged() override;
     void LinkGoUp() override;
     TShellScout& PaneEngine() const override { return *FBrowser; }
+    bool RunVerb(const QString& Verb) override;
+    // Why a file command cannot apply to the selection; "paste" goes where
+    // InvokeVerb puts it: the one folder selected, else the folder shown.
+    QString SelectionRefusal(const QString& Verb) override;
     void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
@@ -339,7 +338,6 @@ private:
     void SelectedNamesChange();
     void ClearSelectedNames();
     void MarkSelectedCut();
-    void SetEngineRename();
     // Opens the folder the engine now stands at: the items, and the link.
     void ShowEnteredFolder(bool LinkFirst);
 

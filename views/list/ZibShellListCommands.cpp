@@ -39,14 +39,6 @@ const QString kNewFolderName = QStringLiteral("Новая папка");
 
 // ---- Verbs -------------------------------------------------------------------
 
-void TZibShellList::SetEngineRename()
-{
-    if (isReadOnly())
-        FBrowser->OnRename = nullptr;
-    else
-        FBrowser->OnRename = [this](TShellScout*) { StartRename(); };
-}
-
 void TZibShellList::ShowEnteredFolder(bool LinkFirst)
 {
     if (LinkFirst)
@@ -56,11 +48,8 @@ void TZibShellList::ShowEnteredFolder(bool LinkFirst)
         TellLinkFolderChanged();
 }
 
-bool TZibShellList::InvokeVerb(const QString& Verb)
+bool TZibShellList::RunVerb(const QString& Verb)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     const int selectedItems = selectedCount();
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
@@ -83,7 +72,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
             GoUp();
         return true;
     }
-    SetEngineRename();
+    AllowEngineRename(!isReadOnly());
 
     // What a deletion's report names: the objects deleted.
     QStringList deleted;
@@ -166,10 +155,8 @@ bool TZibShellList::InvokeFolderVerb(const QString& Verb)
 
 // ---- Why a command cannot apply ------------------------------------------------------
 
-QString TZibShellList::CommandRefusal(const QString& Verb)
+QString TZibShellList::SelectionRefusal(const QString& Verb)
 {
-    if (!panes::IsFileCommand(Verb) || CommandRunning())
-        return {};
     if (IsVerb(Verb, "paste"))
         return PasteRefusal(true);
     // The objects selected; the item that goes up a level is none.
@@ -401,16 +388,14 @@ int TZibShellList::IndexOfIDList(IdListPtr IDList)
 
 void TZibShellList::StartRename()
 {
-    ListItem* item = selected();
-    if (!item)
-        return;
-    // A file's name is offered without its extension, a folder's whole.
-    bool folder = false;
-    if (const TZibShellListItem* record = TZibShellListItem::Of(*item); record && record->RelativeIDList) {
-        FBrowser->SetObjectIDList(record->RelativeIDList.get());
-        folder = FBrowser->IsFolder();
+    if (ListItem* item = selected()) {
+        bool folder = false;
+        if (const TZibShellListItem* record = TZibShellListItem::Of(*item); record && record->RelativeIDList) {
+            FBrowser->SetObjectIDList(record->RelativeIDList.get());
+            folder = FBrowser->IsFolder();
+        }
+        editCaption(*item, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
     }
-    editCaption(*item, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
 }
 
 bool TZibShellList::canEdit(ListItem& Item)
@@ -422,28 +407,18 @@ bool TZibShellList::canEdit(ListItem& Item)
     return FBrowser->CanRename();
 }
 
-bool TZibShellList::edited(ListItem& Item, QString& Text)
+bool TZibShellList::RenameItem(ListItem& Item, QString& Text)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     TZibShellListItem* record = TZibShellListItem::Of(Item);
     if (!record || record->IsParentItem)
         return false;
     FBrowser->SetObjectIDList(record->RelativeIDList.get());
-    if (!platform::ListControl::edited(Item, Text))
-        return false;
     // The name left as it was renames nothing and reports nothing (its
     // text may stand for bytes that are not UTF-8).
     if (Text == Item.caption())
         return true;
-    QString newName = Text;
     const QStringList files{Path() + FBrowser->ObjectName()};
-    FBrowser->RenameObject(newName);
-    const bool renamed = FBrowser->RenameError().isEmpty();
-    if (!renamed)
-        platform::MessageBox::error(this, QStringLiteral("Переименование"), FBrowser->RenameError());
-    Text = newName;
+    const bool renamed = RenameCurrentObject(Text, false);
     record->RelativeIDList = FBrowser->GetObjectIDList();
     ClearSelectedNames();
     if (ViewStyle() == vsIcon) {
@@ -451,7 +426,7 @@ bool TZibShellList::edited(ListItem& Item, QString& Text)
         Populate();
     }
     if (renamed) // a refused rename did nothing to report
-        DoOperation(Operation(sopRename), files, newName);
+        DoOperation(Operation(sopRename), files, Text);
     return ViewStyle() != vsIcon;
 }
 
@@ -521,20 +496,17 @@ void TZibShellList::contextMenu(QPoint Pos, bool FromKeyboard)
         return;
     }
     if (FBackgroundPopupMenu)
-        ShowBackgroundMenu(point);
+        platform::PopupMenu::exec(*FBackgroundPopupMenu, point);
     else
         platform::ListControl::contextMenu(Pos, FromKeyboard);
 }
 
 void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
 {
-    Verb.clear();
-    const MenuCommandScope command(*this, *FBrowser);
-    if (!command)
+    const MenuCommandScope command(*this, Verb);
+    if (!command || !SelectionToMultiObjects())
         return;
-    if (!SelectionToMultiObjects())
-        return;
-    SetEngineRename();
+    AllowEngineRename(!isReadOnly());
     QStringList deleted;
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
@@ -543,9 +515,7 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
             deleted.append(Path() + name);
     }
     const QString firstCaption = first ? first->caption() : QString();
-    FBrowser->ReadOnly = isReadOnly();
-    FBrowser->SetShowContextMenuOnTop((FShowOptions & ShowOption(soShowContextMenuOnTop)) != 0);
-    FBrowser->ShowContextMenu(ScreenPoint, FPopupMenu, Verb);
+    ShowEngineMenu(ScreenPoint, Verb, isReadOnly(), FShowOptions);
 
     const platform::VerbOutcome& outcome = FBrowser->LastOutcome();
     if (IsVerb(Verb, "delete") && outcome.changedFiles()) // a delete the visitor called off did nothing
@@ -555,12 +525,4 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
     AwaitOwnChanges(outcome);
     if (IsVerb(Verb, "cut"))
         MarkSelectedCut();
-}
-
-bool TZibShellList::ShowBackgroundMenu(QPoint ScreenPoint)
-{
-    if (!FBackgroundPopupMenu)
-        return false;
-    platform::PopupMenu::exec(*FBackgroundPopupMenu, ScreenPoint);
-    return true;
 }

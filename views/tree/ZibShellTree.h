@@ -104,20 +104,16 @@ public:
     TOnAddNode OnAddFolder;
 
     // ---- Commands
-    // Runs Verb on the selected node ("default", "copy", "cut", "paste",
-    // "delete", "rename", "properties") and reports what it did; false
-    // when no node is selected or the verb failed or was refused.
-    bool InvokeVerb(const QString& Verb) override;
-    // Why a file command cannot apply to the selected node (TZibShellPane):
-    // none selected, the top-level node for "delete", "cut" and "rename",
-    // a folder the account may not change.
-    QString CommandRefusal(const QString& Verb) override;
+    // InvokeVerb (TZibShellPane) runs Verb on the selected node ("default",
+    // "copy", "cut", "paste", "delete", "rename", "properties") and reports
+    // what it did; false when no node is selected or the verb failed or
+    // was refused.
     // The engine's commands of the selected node merged with PopupMenu at
     // Point (screen); Verb receives the command that ran, empty for none.
     void ShowContextMenu(QPoint Point, QString& Verb);
     // DoOperation (TZibShellPane) calls OnOperation when Files holds entries.
     // The engine's OnRename: begins editing the selected node's text.
-    void StartRename(TShellScout* Sender);
+    void StartRename() override;
 
     // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of Node's folder (0 left, 1 right, 2 middle button);
@@ -175,24 +171,28 @@ protected:
     // The key table (PaneKeys); true when the key is cleared (the control does not act on it again).
     bool keyDown(QKeyEvent& Event) override;
     bool mouseDown(QMouseEvent& event) override { return MouseDown(event); }
-    void contextMenu(QPoint pos, bool fromKeyboard) override { WMContextMenu(pos, fromKeyboard); }
-    bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
-    bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
+    // The merged menu with ShellContextMenu and a selected node, else the control's own.
+    void contextMenu(QPoint Pos, bool FromKeyboard) override;
+    // The top-level node is never renamed: that would move the administrator's root.
+    bool canEdit(platform::TreeNode& Node) override;
+    // The in-place edit ended with Text: renames the item, Text becomes its
+    // display name (the old one when the name was refused).
+    bool RenameItem(platform::TreeNode& Node, QString& Text) override;
     // The link's messages (TZibShellPane).
     void LinkSetFolder(PCItemIDList Folder) override;
     void LinkRefresh() override;
     void LinkViewsChanged() override;
     void LinkGoUp() override;
     TShellScout& PaneEngine() const override { return *FBrowser; }
+    bool RunVerb(const QString& Verb) override;
+    // Why a file command cannot apply to the selected node: none selected,
+    // the top-level node for "delete", "cut" and "rename", a folder the
+    // account may not change.
+    QString SelectionRefusal(const QString& Verb) override;
     void beginDrag(Qt::MouseButton Button) override;
 
     // A double click on a file node opens it; folders keep expanding and collapsing.
     bool MouseDown(QMouseEvent& Event);
-    void WMContextMenu(QPoint Pos, bool FromKeyboard);
-    bool CanEdit(platform::TreeNode& Node);
-    // The in-place edit ended with Text: renames the item, Text becomes its
-    // display name (the old one when the name was refused).
-    bool Edit(platform::TreeNode& Node, QString& Text);
 
     bool CanExpand(platform::TreeNode& Node);
     // Enumerates a node's folder when the node has no children yet.
@@ -275,9 +275,6 @@ private:
     bool ShowsFiles() const { return FShowOptions & ShowOption(soShowFiles); }
     // Makes Node's item the engine's current object; false when its folder is gone.
     bool SelectObject(const platform::TreeNode& Node);
-    // Points the engine's OnRename at StartRename, or at nothing while
-    // ReadOnly or for the top-level node.
-    void SetRenameHandler(const platform::TreeNode& Node);
     // The bottom-right corner of the node's text, in screen coordinates.
     QPoint MenuPoint(const platform::TreeNode& Node) const;
     // The selected node when it is still the node of Absolute (an event

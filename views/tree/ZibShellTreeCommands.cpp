@@ -68,17 +68,14 @@ private:
 
 // ---- Verbs ---------------------------------------------------------------------------
 
-bool TZibShellTree::InvokeVerb(const QString& Verb)
+bool TZibShellTree::RunVerb(const QString& Verb)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     TreeNode* node = selected();
     if (!node)
         return false;
     if (!node->parent() && WritesBesideObject(Verb))
         return false;
-    SetRenameHandler(*node);
+    AllowEngineRename(!isReadOnly() && node->parent()); // never the top-level node
     const bool paste = IsVerb(Verb, "paste");
     const QStringList files{SelectedFolder()};
 
@@ -102,10 +99,8 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
     return true;
 }
 
-QString TZibShellTree::CommandRefusal(const QString& Verb)
+QString TZibShellTree::SelectionRefusal(const QString& Verb)
 {
-    if (!panes::IsFileCommand(Verb) || CommandRunning())
-        return {};
     const bool paste = IsVerb(Verb, "paste");
     TreeNode* node = selected();
     if (!node)
@@ -151,17 +146,9 @@ bool TZibShellTree::SelectObject(const TreeNode& Node)
     return true;
 }
 
-void TZibShellTree::SetRenameHandler(const TreeNode& Node)
-{
-    if (isReadOnly() || !Node.parent())
-        FBrowser->OnRename = nullptr;
-    else
-        FBrowser->OnRename = [this](TShellScout* Sender) { StartRename(Sender); };
-}
-
 // ---- Context menu ----------------------------------------------------------------------
 
-void TZibShellTree::WMContextMenu(QPoint Pos, bool FromKeyboard)
+void TZibShellTree::contextMenu(QPoint Pos, bool FromKeyboard)
 {
     TreeNode* node = selected();
     if (!node || !ShellContextMenu) {
@@ -174,22 +161,17 @@ void TZibShellTree::WMContextMenu(QPoint Pos, bool FromKeyboard)
 
 void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
 {
-    Verb.clear();
-    const MenuCommandScope command(*this, *FBrowser);
-    if (!command)
-        return;
-    TreeNode* node = selected();
+    const MenuCommandScope command(*this, Verb);
+    TreeNode* node = command ? selected() : nullptr;
     const TZibShellTreeItem* item = ItemOf(node);
     if (!item || !SelectObject(*node))
         return;
-    SetRenameHandler(*node);
+    AllowEngineRename(!isReadOnly() && node->parent()); // never the top-level node
     const IdListPtr absolute = item->AbsoluteIDList();
     const QStringList nodeFiles{SelectedFolder()};
-    FBrowser->ReadOnly = isReadOnly();
-    FBrowser->SetShowContextMenuOnTop(FShowOptions & ShowOption(soShowContextMenuOnTop));
     {
         const RootVerbVeto keepRoot(*FBrowser, !node->parent());
-        FBrowser->ShowContextMenu(Point, FPopupMenu, Verb);
+        ShowEngineMenu(Point, Verb, isReadOnly(), FShowOptions);
     }
     // The menu ran an event loop: `node` may be gone.
     if (IsVerb(Verb, "delete") && FBrowser->LastOutcome().changedFiles()) { // not when called off
@@ -275,7 +257,7 @@ bool TZibShellTree::MouseDown(QMouseEvent& Event)
 
 // ---- Renaming in place -----------------------------------------------------------------
 
-void TZibShellTree::StartRename(TShellScout*)
+void TZibShellTree::StartRename()
 {
     TreeNode* node = selected();
     if (!node)
@@ -287,7 +269,7 @@ void TZibShellTree::StartRename(TShellScout*)
     editText(*node, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
 }
 
-bool TZibShellTree::CanEdit(TreeNode& Node)
+bool TZibShellTree::canEdit(TreeNode& Node)
 {
     if (!platform::TreeControl::canEdit(Node))
         return false;
@@ -297,13 +279,10 @@ bool TZibShellTree::CanEdit(TreeNode& Node)
     return Node.parent() && SelectObject(Node) && FBrowser->CanRename();
 }
 
-bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
+bool TZibShellTree::RenameItem(TreeNode& Node, QString& Text)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     TZibShellTreeItem* item = ItemOf(&Node);
-    if (!item || !platform::TreeControl::edited(Node, Text))
+    if (!item)
         return false;
     // The name left as it was renames nothing and reports nothing (its
     // text may stand for bytes that are not UTF-8).
@@ -312,17 +291,9 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
     const QStringList files{GetNodePath(&Node)};
     if (!SelectObject(Node))
         return false;
-    QString newName = Text;
-    FBrowser->RenameObject(newName); // never replaces; refused names leave the old one
-    Text = newName;
-    Node.setText(newName);
-    if (const QString error = FBrowser->RenameError(); !error.isEmpty()) {
-        // Shown once the editor has closed: a dialog inside the editor's
-        // commit would let it close (and go) under the running commit.
-        QTimer::singleShot(0, this, [this, error] {
-            platform::MessageBox::error(this, QStringLiteral("Переименование"), error);
-        });
-    } else {
+    const bool renamed = RenameCurrentObject(Text, true);
+    Node.setText(Text);
+    if (renamed) {
         // The node's lists name the new item; its children are made afresh under it.
         item->RelativeIDList = FBrowser->GetObjectIDList();
         const bool wasExpanded = Node.isExpanded();
@@ -333,7 +304,7 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
             Expand(Node);
         if (&Node == selected())
             NotifyLink(&Node);
-        DoOperation(Operation(sopRename), files, newName); // a refused rename did nothing to report
+        DoOperation(Operation(sopRename), files, Text); // a refused rename did nothing to report
     }
     return true;
 }
