@@ -1,6 +1,7 @@
 #include "views/common/ShellPane.h"
 
 #include "platform/core/MessageBox.h"
+#include "platform/core/WaitCursor.h"
 #include "platform/core/ViewMessage.h"
 #include "platform/dragdrop/DropTarget.h"
 #include "platform/dragdrop/DragSource.h"
@@ -34,6 +35,31 @@ void TZibShellPane::SetFilter(const QString& Value)
 {
     PaneEngine().SetFilter(Value);
     LinkRefresh();
+}
+
+void TZibShellPane::SetShowOptions(TZibShellShowOptions Value)
+{
+    if (Value == FShowOptions)
+        return;
+    FShowOptions = Value;
+    PaneEngine().SetShowErrorMessages((Value & ShowOption(soShowErrorMessages)) != 0);
+    ShowOptionsChanged();
+    LinkRefresh();
+}
+
+void TZibShellPane::ToggleSelectionCheck(PCItemIDList Absolute, bool Checked)
+{
+    if (!FShellLink)
+        return;
+    const platform::WaitCursor hourglass;
+    TZibSelectionList& selection = *FShellLink->SelectionList();
+    if (Checked) {
+        selection.UncheckIDList(Absolute);
+        return;
+    }
+    selection.CheckIDList(Absolute);
+    const IdListPtr complete = selection.FindFullyCheckedIDList(Absolute);
+    selection.CheckIDList(complete.get());
 }
 
 bool TZibShellPane::FileSystemOnly() const

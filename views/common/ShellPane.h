@@ -42,6 +42,10 @@ public:
     QString Filter() const { return GetFilter(); }
     QString GetFilter() const;
     void SetFilter(const QString& Value);
+    // Which objects are shown (IsObjectVisible) and whether the engine shows
+    // its error messages; a change is shown at once.
+    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
+    void SetShowOptions(TZibShellShowOptions Value);
     // Only objects of the file system are shown; a change is shown at once.
     bool FileSystemOnly() const;
     void SetFileSystemOnly(bool Value);
@@ -169,6 +173,12 @@ protected:
     // under a root; drops in this program may move) and reports what the
     // drop did as [sopDrag] with the effect.
     void DragAndReport(const QList<QByteArray>& Paths, unsigned Allowed);
+    // What else a pane does when ShowOptions changes, before it shows its objects afresh.
+    virtual void ShowOptionsChanged() { }
+    // A click on a check box: unticks Absolute when it is Checked, else
+    // ticks it and then the folder it completes (as high as folders become
+    // complete), in the link's selection list.
+    void ToggleSelectionCheck(PCItemIDList Absolute, bool Checked);
     // Runs the command of a key press (PaneKeys) with the pane's own
     // commands in Keys; true when the key is consumed. A key arriving under
     // a running command's dialog is swallowed: each command the keys start
@@ -194,6 +204,7 @@ protected:
 
     QPointer<TZibShellLink> FShellLink;
     QPointer<QMenu> FPopupMenu;
+    TZibShellShowOptions FShowOptions = 0;
 
 private:
     struct DeferredMessage {

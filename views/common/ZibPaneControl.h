@@ -4,12 +4,15 @@
 #include "views/common/PaneDragDrop.h"
 #include "views/common/PaneDropTracker.h"
 #include "views/common/ShellPane.h"
+#include "views/common/ZibSelectionStateImageList.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
+
+#include <memory>
 
 class QMimeData;
 
@@ -99,8 +102,23 @@ protected:
         DragAndReport(Paths, Allowed);
     }
 
+    // Shows the check-state pictures of the link's selection list while
+    // On, unless the control was given state images of its own.
+    void ShowCheckStates(bool On)
+    {
+        if (On && !this->stateImages()) {
+            FOwnStateImages = std::make_unique<TZibSelectionStateImageList>();
+            this->setStateImages(FOwnStateImages.get());
+        } else if (!On && FOwnStateImages) {
+            if (this->stateImages() == FOwnStateImages.get())
+                this->setStateImages(nullptr);
+            FOwnStateImages.reset();
+        }
+    }
+
     PaneDropTracker<Control, Item> FDrop;
 
 private:
     bool FOleDragDrop = true;
+    std::unique_ptr<TZibSelectionStateImageList> FOwnStateImages;
 };

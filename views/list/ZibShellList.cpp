@@ -69,9 +69,9 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     , FThumbnailImages(new platform::ImageList(QSize(kThumbnailSize, kThumbnailSize), this))
     , FRefreshTimer(new QTimer(this))
     , FNotifier(new TZibShellChangeNotifier(this))
-    , FShowOptions(ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages)
-                   | ShowOption(soShowFiles))
 {
+    FShowOptions = ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages)
+        | ShowOption(soShowFiles);
     // Shell failures are swallowed by the list; the engine's messages stay
     // off until ShowOptions is written.
     FBrowser->SetShowErrorMessages(false);
@@ -270,15 +270,6 @@ void TZibShellList::SetShowParentFolder(bool Value)
     Populate();
 }
 
-void TZibShellList::SetShowOptions(TZibShellShowOptions Value)
-{
-    if (Value == FShowOptions)
-        return;
-    FShowOptions = Value;
-    FBrowser->SetShowErrorMessages((Value & ShowOption(soShowErrorMessages)) != 0);
-    Populate();
-}
-
 TViewStyle TZibShellList::ViewStyle() const
 {
     switch (viewStyle()) {
@@ -303,16 +294,7 @@ void TZibShellList::SetViewStyle(TViewStyle Value)
 void TZibShellList::SetCheckboxes(bool Value)
 {
     FCheckboxes = Value;
-    if (Value) {
-        if (!stateImages()) {
-            FOwnStateImages = new TZibSelectionStateImageList(this);
-            setStateImages(FOwnStateImages);
-        }
-    } else if (FOwnStateImages && stateImages() == FOwnStateImages) {
-        setStateImages(nullptr);
-        delete FOwnStateImages;
-        FOwnStateImages = nullptr;
-    }
+    ShowCheckStates(Value);
     Populate();
 }
 
@@ -435,7 +417,7 @@ void TZibShellList::AddParentItem(const QString& Caption)
     item.setOverlayIndex(-1);
 }
 
-void TZibShellList::LoadItemInfo(ListItem& Item)
+void TZibShellList::loadItemInfo(ListItem& Item)
 {
     const auto* record = Item.dataAs<TZibShellListItem>();
     if (!record)

@@ -154,8 +154,6 @@ public:
     void SetShowFolders(bool Value);
     bool ShowParentFolder() const { return FShowParentFolder; }
     void SetShowParentFolder(bool Value);
-    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
-    void SetShowOptions(TZibShellShowOptions Value);
     // Pictures of the items' contents in the icon style (see ZibShellListThumbnails.cpp).
     bool Thumbnails() const { return FThumbnails; }
     void SetThumbnails(bool Value);
@@ -270,7 +268,9 @@ public:
     bool SortDescending() const { return FSortDescending; }
 
 protected:
-    void loadItemInfo(platform::ListItem& Item) override { LoadItemInfo(Item); }
+    // The first-shown fill: detail texts, icon (or thumbnail), check state,
+    // overlay and the ghosted state of hidden objects.
+    void loadItemInfo(platform::ListItem& Item) override;
     void deleting(platform::ListItem& Item) override;
     void columnClick(int Column) override;
     bool mouseDown(QMouseEvent& Event) override;
@@ -282,7 +282,6 @@ protected:
 
     void AddCurrentObject(bool FillDetails);
     void AddParentItem(const QString& Caption);
-    void LoadItemInfo(platform::ListItem& Item);
     void CreateColumns();
     void SaveColumnWidths();
     // A width the engine gives (in its 6-pixel characters) as wide as the view's font needs.
@@ -292,7 +291,6 @@ protected:
     // After an operation of the list's own: the change registry brings its
     // refresh (no timer of our own); until then a refresh is pending.
     void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
-    void AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination);
     void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
     // The link's messages (TZibShellPane).
     void LinkSetFolder(PCItemIDList Folder) override;
@@ -309,8 +307,6 @@ protected:
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
     void ThumbnailDone(TZibThumbnailRequest& Request);
-
-    TShellScout& Browser() const { return *FBrowser; }
 
 private:
     bool ControlEnabled() const;
@@ -388,13 +384,11 @@ private:
     QStringList FSelectedNames;
     bool FSelectedNamesFilled = false;
     bool FUpdatingSelection = false;
-    platform::ImageList* FOwnStateImages = nullptr;
 
     int FDetailIndex = 0;
     int FColumnCount = 0;
     bool FDetails = true;
     bool FShowFolders = true;
-    TZibShellShowOptions FShowOptions;
     int FSortColumn = 0;
     bool FSortDescending = false;
     std::array<int, MaxColumns> FColumnWidths{};

@@ -95,18 +95,6 @@ void TZibShellList::AwaitOwnChanges(const platform::VerbOutcome& Outcome)
     AwaitChangesIn(changed);
 }
 
-void TZibShellList::AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination)
-{
-    if (DropEffect == platform::DROPEFFECT_NONE)
-        return;
-    QList<QByteArray> changed{QFile::encodeName(Destination)};
-    if (DropEffect & platform::DROPEFFECT_MOVE) {
-        for (const QString& file : Files)
-            changed.append(platform::bytepath::parentPath(platform::bytepath::withoutTrailingSlash(QFile::encodeName(file))));
-    }
-    AwaitChangesIn(changed);
-}
-
 void TZibShellList::AwaitChangesIn(const QList<QByteArray>& ChangedFolders)
 {
     // The registry announces only what it watches: the folder shown, once
@@ -376,19 +364,9 @@ void TZibShellList::ToggleCheck(ListItem& Item)
     const TZibShellListItem* record = recordOf(Item);
     if (!record || record->IsParentItem)
         return;
-    const platform::WaitCursor hourglass;
     const IdListPtr folder = GetFolderIDList();
     const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
-    TZibSelectionList& selection = *FShellLink->SelectionList();
-    if (GetItemStateIndex(Item.index()) == cstChecked) {
-        selection.UncheckIDList(absolute.get());
-    } else {
-        // Ticking the last unticked item of a folder ticks the folder instead,
-        // as high as the folders above become complete.
-        selection.CheckIDList(absolute.get());
-        const IdListPtr complete = selection.FindFullyCheckedIDList(absolute.get());
-        selection.CheckIDList(complete.get());
-    }
+    ToggleSelectionCheck(absolute.get(), GetItemStateIndex(Item.index()) == cstChecked);
     // New check images everywhere: here, and in the other views.
     RefreshItems();
     if (FShellLink)

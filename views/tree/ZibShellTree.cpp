@@ -245,7 +245,7 @@ void TZibShellTree::SetRootedAtFileSystemFolder(const QString& Value)
 
 // ---- Expansion --------------------------------------------------------------------
 
-bool TZibShellTree::CanExpand(TreeNode& Node)
+bool TZibShellTree::canExpand(TreeNode& Node)
 {
     const bool allowed = platform::TreeControl::canExpand(Node)
                       && (FExpandAnyLevel || (Node.level() == 0 && !FLoading));
@@ -346,7 +346,7 @@ std::vector<TreeNode*> TZibShellTree::AddSeeds(TreeNode& Parent, std::vector<pla
     return added;
 }
 
-void TZibShellTree::LoadNodeInfo(TreeNode& Node)
+void TZibShellTree::loadNodeInfo(TreeNode& Node)
 {
     // The top-level node was given its images when it was made.
     const TZibShellTreeItem* item = ItemOf(&Node);
@@ -509,15 +509,10 @@ void TZibShellTree::RefreshSelected()
 
 // ---- Properties that re-populate -------------------------------------------------
 
-void TZibShellTree::SetShowOptions(TZibShellShowOptions Value)
+void TZibShellTree::ShowOptionsChanged()
 {
-    if (Value == FShowOptions)
-        return;
-    FShowOptions = Value;
-    FBrowser->SetShowErrorMessages(Value & ShowOption(soShowErrorMessages));
-    if ((Value & ShowOption(soShowFiles)) && FNotifier)
+    if (ShowsFiles() && FNotifier)
         FNotifier->SetEventFilter(FNotifier->EventFilter() | FileEvents);
-    RefreshTree();
 }
 
 QString TZibShellTree::GetNodePath(const TreeNode* Node) const
@@ -532,7 +527,7 @@ QString TZibShellTree::GetNodePath(const TreeNode* Node) const
 
 // ---- Selection and the link ---------------------------------------------------------
 
-void TZibShellTree::Change(TreeNode* Node)
+void TZibShellTree::change(TreeNode* Node)
 {
     if (FNotifyAtOnce) {
         FNotifyAtOnce = false;

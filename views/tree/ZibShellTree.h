@@ -84,8 +84,6 @@ public:
     TZibShellFolder SpecialFolder() const { return GetSpecialFolder(); }
     TZibShellFolder GetSpecialFolder() const;
     void SetSpecialFolder(TZibShellFolder Value);
-    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
-    void SetShowOptions(TZibShellShowOptions Value);
     QString Version() const { return QStringLiteral("TZibShellTree V3.11"); }
 
     // PopupMenu (TZibShellPane) is merged with the engine's commands when
@@ -164,13 +162,18 @@ public:
 
 protected:
     // The platform's hooks, given the tree's own behaviour.
-    bool canExpand(platform::TreeNode& node) override { return CanExpand(node); }
-    void loadNodeInfo(platform::TreeNode& node) override { LoadNodeInfo(node); }
+    // A node is enumerated the first time it opens.
+    bool canExpand(platform::TreeNode& Node) override;
+    // The images and overlay of a node, asked of its folder when the node
+    // is first drawn.
+    void loadNodeInfo(platform::TreeNode& Node) override;
     void deleting(platform::TreeNode& node) override;
-    void change(platform::TreeNode* node) override { Change(node); }
+    // The selection moved to Node: the link hears of it, at once or after the timer.
+    void change(platform::TreeNode* Node) override;
     // The key table (PaneKeys); true when the key is cleared (the control does not act on it again).
     bool keyDown(QKeyEvent& Event) override;
-    bool mouseDown(QMouseEvent& event) override { return MouseDown(event); }
+    // A double click on a file node opens it; folders keep expanding and collapsing.
+    bool mouseDown(QMouseEvent& Event) override;
     // The merged menu with ShellContextMenu and a selected node, else the control's own.
     void contextMenu(QPoint Pos, bool FromKeyboard) override;
     // The top-level node is never renamed: that would move the administrator's root.
@@ -184,6 +187,8 @@ protected:
     void LinkViewsChanged() override;
     void LinkGoUp() override;
     TShellScout& PaneEngine() const override { return *FBrowser; }
+    // Once files are shown, the notifier follows their creation, deletion and renaming for good.
+    void ShowOptionsChanged() override;
     bool RunVerb(const QString& Verb) override;
     // Why a file command cannot apply to the selected node: none selected,
     // the top-level node for "delete", "cut" and "rename", a folder the
@@ -191,17 +196,10 @@ protected:
     QString SelectionRefusal(const QString& Verb) override;
     void beginDrag(Qt::MouseButton Button) override;
 
-    // A double click on a file node opens it; folders keep expanding and collapsing.
-    bool MouseDown(QMouseEvent& Event);
 
-    bool CanExpand(platform::TreeNode& Node);
     // Enumerates a node's folder when the node has no children yet.
     void Expand(platform::TreeNode& Node);
-    void Change(platform::TreeNode* Node);
     void SelectTimerTick();
-    // The images and overlay of a node, asked of its folder when the node
-    // is first drawn.
-    void LoadNodeInfo(platform::TreeNode& Node);
 
 private:
     // How long a selection waits before the link hears of it.
@@ -314,9 +312,7 @@ private:
 
     TZibShellFolder FRootedAt = SF_DESKTOP;
     QString FRootedAtFileSystemFolder;
-    TZibShellShowOptions FShowOptions = 0;
     platform::TreeNode* FDragNode = nullptr; // while a drag of it starts and runs
-    platform::ImageList* FOwnStateImages = nullptr;
 
     bool FLoading = true;
     bool FExpandAnyLevel = true;

@@ -232,7 +232,7 @@ bool TZibShellTree::keyDown(QKeyEvent& Event)
     return RunPaneKey(Event, keys) || platform::TreeControl::keyDown(Event);
 }
 
-bool TZibShellTree::MouseDown(QMouseEvent& Event)
+bool TZibShellTree::mouseDown(QMouseEvent& Event)
 {
     const bool left = Event.button() == Qt::LeftButton;
     if (left && Event.type() == QEvent::MouseButtonPress)
@@ -314,14 +314,7 @@ bool TZibShellTree::RenameItem(TreeNode& Node, QString& Text)
 void TZibShellTree::SetCheckBoxes(bool Value)
 {
     CheckBoxes = Value;
-    if (!Value && FOwnStateImages) {
-        setStateImages(nullptr);
-        delete FOwnStateImages;
-        FOwnStateImages = nullptr;
-    } else if (Value && !stateImages()) {
-        FOwnStateImages = new TZibSelectionStateImageList(this);
-        setStateImages(FOwnStateImages);
-    }
+    ShowCheckStates(Value);
     if (TreeNode* top = firstNode())
         UpdateDescendantStates(top);
 }
@@ -353,15 +346,7 @@ void TZibShellTree::ToggleCheck(TreeNode& Node)
     const TZibShellTreeItem* item = ItemOf(&Node);
     if (!item)
         return;
-    const platform::WaitCursor hourglass;
-    TZibSelectionList& selection = *FShellLink->SelectionList();
-    if (Node.stateIndex() == cstChecked) {
-        selection.UncheckIDList(item->AbsoluteIDList().get());
-    } else {
-        selection.CheckIDList(item->AbsoluteIDList().get());
-        const IdListPtr complete = selection.FindFullyCheckedIDList(item->AbsoluteIDList().get());
-        selection.CheckIDList(complete.get());
-    }
+    ToggleSelectionCheck(item->AbsoluteIDList().get(), Node.stateIndex() == cstChecked);
     UpdateAncestorStates(&Node);
     UpdateDescendantStates(&Node);
     FShellLink->ViewsChanged(this);
