@@ -27,10 +27,6 @@
 #include <memory>
 #include <vector>
 
-class QDragEnterEvent;
-class QDragLeaveEvent;
-class QDragMoveEvent;
-class QDropEvent;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
@@ -119,8 +115,8 @@ public:
     // value, Populate does nothing, SpecialFolder binds without populating
     // and ViewStyle leaves the header alone; Loaded then shows the folder.
     void BeginLoading() { FLoading = true; }
-    void Loaded();
     bool Loading() const { return FLoading; }
+    void Loaded();
 
     // ---- Published properties
     bool Details() const { return FDetails; }
@@ -268,17 +264,45 @@ public:
     bool SortDescending() const { return FSortDescending; }
 
 protected:
+    // ---- The control's hooks
     // The first-shown fill: detail texts, icon (or thumbnail), check state,
     // overlay and the ghosted state of hidden objects.
     void loadItemInfo(platform::ListItem& Item) override;
+    // The item's kept thumbnail goes with it, and a drag forgets it as its target.
     void deleting(platform::ListItem& Item) override;
-    void columnClick(int Column) override;
-    bool mouseDown(QMouseEvent& Event) override;
+    // The keys (PaneKeys): Enter opens, Backspace goes up, Ctrl+V pastes
+    // into the folder shown; every key run is consumed.
     bool keyDown(QKeyEvent& Event) override;
+    // A left click on an item's check box ticks it (with a link and
+    // Checkboxes); a double click runs the default command.
+    bool mouseDown(QMouseEvent& Event) override;
+    // On an item the folder's menu (ShellContextMenu) or the program's, on
+    // the background BackgroundPopupMenu when set.
     void contextMenu(QPoint Pos, bool FromKeyboard) override;
-    bool canEdit(platform::ListItem& Item) override;
-    bool RenameItem(platform::ListItem& Item, QString& Text) override;
+    // Drags start from the selection only, never from the control itself.
     void beginDrag(Qt::MouseButton Button) override;
+    // The " .. " item is never edited; the engine says whether an object may be renamed.
+    bool canEdit(platform::ListItem& Item) override;
+    // In the icon style the list is read afresh after a rename (the edited item goes).
+    bool RenameItem(platform::ListItem& Item, QString& Text) override;
+    // A click on a column's header sorts by it.
+    void columnClick(int Column) override;
+
+    // ---- The pane (TZibShellPane)
+    TShellScout& PaneEngine() const override { return *FBrowser; }
+    bool RunVerb(const QString& Verb) override;
+    // Why a file command cannot apply to the selection; "paste" goes where
+    // InvokeVerb puts it: the one folder selected, else the folder shown.
+    QString SelectionRefusal(const QString& Verb) override;
+    // The link's messages: another view's folder is shown (the root instead
+    // of one outside it), SELECTALL selects all and takes the focus,
+    // REFRESH reads the folder afresh, CHANGED restarts the refresh timer,
+    // GOUP goes up and tells the link.
+    void LinkSetFolder(PCItemIDList Folder) override;
+    void LinkSelectAll() override;
+    void LinkRefresh() override;
+    void LinkViewsChanged() override;
+    void LinkGoUp() override;
 
     void AddCurrentObject(bool FillDetails);
     void AddParentItem(const QString& Caption);
@@ -292,17 +316,6 @@ protected:
     // refresh (no timer of our own); until then a refresh is pending.
     void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
     void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
-    // The link's messages (TZibShellPane).
-    void LinkSetFolder(PCItemIDList Folder) override;
-    void LinkSelectAll() override;
-    void LinkRefresh() override;
-    void LinkViewsChanged() override;
-    void LinkGoUp() override;
-    TShellScout& PaneEngine() const override { return *FBrowser; }
-    bool RunVerb(const QString& Verb) override;
-    // Why a file command cannot apply to the selection; "paste" goes where
-    // InvokeVerb puts it: the one folder selected, else the folder shown.
-    QString SelectionRefusal(const QString& Verb) override;
     void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
@@ -357,6 +370,8 @@ private:
     static constexpr int MaxColumns = 256;
 
     bool FLoading = false;
+    QString FLoadingPath; // the path to show once loaded
+    QString FRootFolder;
     TShellScout* FBrowser;
     TZibSystemImageLists* FSystemImages;
     platform::ImageList* FThumbnailImages;
@@ -398,6 +413,4 @@ private:
     bool FShowParentFolder = false;
     bool FThumbnails = false;
     bool FCheckboxes = false;
-    QString FLoadingPath;
-    QString FRootFolder;
 };

@@ -24,10 +24,6 @@
 #include <vector>
 
 class QMenu;
-class QDragEnterEvent;
-class QDragLeaveEvent;
-class QDragMoveEvent;
-class QDropEvent;
 class QMimeData;
 class QTimer;
 class TShellScout;
