@@ -104,6 +104,19 @@ bool TZibShellPane::TellRefusal(const QString& Verb, const QString& Refusal)
     return true;
 }
 
+QString TZibShellPane::Version() const
+{
+    return QStringLiteral("%1 V3.11").arg(QString::fromLatin1(FPane.metaObject()->className()));
+}
+
+void TZibShellPane::ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination)
+{
+    TZibShellOperations operations = 0;
+    QStringList files;
+    if (PasteReport(Outcome, operations, files))
+        DoOperation(operations, files, Destination);
+}
+
 void TZibShellPane::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
 {
     ReportOperation(Operations, Files, Destination);

@@ -49,7 +49,9 @@ public:
     // Only objects of the file system are shown; a change is shown at once.
     bool FileSystemOnly() const;
     void SetFileSystemOnly(bool Value);
-    // The version property a form once wrote; kept as it is.
+    // The component's name and version ("TZibShellList V3.11"); a form
+    // once wrote it, which changes nothing.
+    QString Version() const;
     void SetVersion(const QString&) { }
 
     // The program's own items merged into the engine's context menu (not
@@ -65,6 +67,9 @@ public:
     // Reports a file operation through OnOperation (when Files holds
     // entries); a pane adds what its own items need.
     virtual void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination);
+    // Reports what a paste says it did (Outcome) as a paste into
+    // Destination (views/common/PasteReport); nothing when it changed nothing.
+    virtual void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination);
 
     // Why the file command Verb ("cut", "copy", "paste", "delete",
     // "rename") cannot apply to the pane's selection now, as the sentence

@@ -96,15 +96,28 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     FNotifier->SetPathsWanted(false); // any change re-reads the folder; where it was does not matter
     FNotifier->SetRecursive(false);
 
-    connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);
+    connect(this, &platform::ListControl::itemChanged, this, [this](ListItem* Item, platform::ItemChange) {
+        if (FUpdatingSelection)
+            return;
+        // Captions and selections decide the selected names.
+        ClearSelectedNames();
+        // A newly selected item is reported to the other views.
+        if (!Item || !FShellLink || FLoading || !Item->isSelected())
+            return;
+        const auto* record = Item->dataAs<TZibShellListItem>();
+        if (!record || record->IsParentItem)
+            return;
+        const IdListPtr folder = GetFolderIDList();
+        FShellLink->ChangeItem(this, folder.get(), record->RelativeIDList.get());
+    });
 
     // Drops (ZibShellListDragDrop.cpp): anywhere in an item's cell or row is
     // the item, as for the press that picks it up and the rectangle a screen
     // reader reports (the middle of an icon's cell lies between its picture
     // and its label); an item that takes no drop leaves it to the folder shown.
     FDrop.hooks.itemAt = [this](QPoint Point) { return itemWithin(Point); };
-    FDrop.hooks.targetOf = [this](ListItem& Item) { return GetItemDropTarget(&Item); };
-    FDrop.hooks.backgroundTarget = [this] { return GetItemDropTarget(nullptr); };
+    FDrop.hooks.targetOf = [this](ListItem& Item) { return ListDropTarget(*this, *FBrowser, &Item); };
+    FDrop.hooks.backgroundTarget = [this] { return ListDropTarget(*this, *FBrowser, nullptr); };
     FDrop.hooks.destination = [this](const ListItem* Item) { return Item ? Path() + Item->caption() : Path(); };
     FDrop.hooks.targetName = [this](const ListItem* Item) {
         return Item ? Item->caption() : platform::bytepath::withoutTrailingSlash(Path()).section(u'/', -1);
@@ -473,20 +486,4 @@ void TZibShellList::GoUp()
     }
     if (BindInsideRoot([&] { FBrowser->GoUp(); }))
         Populate();
-}
-
-void TZibShellList::ItemChanged(ListItem* Item, platform::ItemChange)
-{
-    if (FUpdatingSelection)
-        return;
-    // Captions and selections decide the selected names.
-    ClearSelectedNames();
-    // A newly selected item is reported to the other views.
-    if (!Item || !FShellLink || FLoading || !Item->isSelected())
-        return;
-    const auto* record = Item->dataAs<TZibShellListItem>();
-    if (!record || record->IsParentItem)
-        return;
-    const IdListPtr folder = GetFolderIDList();
-    FShellLink->ChangeItem(this, folder.get(), record->RelativeIDList.get());
 }

@@ -91,6 +91,14 @@ extern int SortSign;
 // of the column), times SortSign.
 int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& Item2, const TListSortData& Data);
 
+class TZibShellList;
+
+// The drop target of a list's item, of its " .. " item (the parent folder),
+// or of the folder shown (Item null), as its engine sees them; null when
+// there is none (ZibShellListDragDrop.cpp).
+std::unique_ptr<platform::DropTarget> ListDropTarget(TZibShellList& List, const TShellScout& Engine,
+                                                     platform::ListItem* Item);
+
 // The right-hand pane: the items of one folder of the namespace as large
 // icons, small icons, a list or a details table. It owns an engine bound to
 // the folder it shows and asks it for everything it displays. Items are
@@ -155,7 +163,6 @@ public:
     void SetThumbnails(bool Value);
     TViewStyle ViewStyle() const;
     void SetViewStyle(TViewStyle Value);
-    QString Version() const { return QStringLiteral("TZibShellList V3.11"); }
     bool Checkboxes() const { return FCheckboxes; }
     void SetCheckboxes(bool Value);
     int ThumbnailHeight() const;
@@ -211,9 +218,8 @@ public:
     // Reports a file operation through OnOperation (when Files holds
     // entries); sopDelete also removes the selected items.
     void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination) override;
-    // Reports what a paste says it did (Outcome), as a paste into
-    // Destination; nothing when it changed nothing.
-    void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination);
+    // Reports a paste (TZibShellPane) and selects what it made once shown.
+    void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination) override;
     // The objects an operation made (its typed result names them) are
     // selected once they are shown in this list's folder.
     void SelectWhenShown(const QList<QByteArray>& Paths);
@@ -250,9 +256,6 @@ public:
     // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of the selected items with a button (0 left, 1 right, 2 middle).
     void BeginOleDrag(int Button);
-    // The drop target of an item, of the " .. " item (the parent folder),
-    // or of the folder shown (Item null); null when there is none.
-    std::unique_ptr<platform::DropTarget> GetItemDropTarget(platform::ListItem* Item);
 
     // The workers that extract the thumbnails (made on first use).
     TZibThumbnailPool& ThumbnailPool();
@@ -316,7 +319,6 @@ protected:
     // refresh (no timer of our own); until then a refresh is pending.
     void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
     void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
-    void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
     void ThumbnailDone(TZibThumbnailRequest& Request);
@@ -342,11 +344,8 @@ private:
     void TellLinkFolderChanged();
     // The check states come from the link's selection list.
     int CheckStateOf(const TZibShellListItem& Record) const;
-    void ToggleCheck(platform::ListItem& Item);
-    bool ClickHitsCheck(const platform::ListItem& Item, QPoint Pos) const;
     void SelectedNamesChange();
     void ClearSelectedNames();
-    void MarkSelectedCut();
     // Opens the folder the engine now stands at: the items, and the link.
     void ShowEnteredFolder(bool LinkFirst);
 

@@ -34,6 +34,21 @@ namespace {
 
 const QString kNewFolderName = QStringLiteral("Новая папка");
 
+// The items a cut took are ghosted until they go.
+void MarkCut(const std::vector<ListItem*>& Items)
+{
+    for (ListItem* item : Items)
+        item->setCut(true);
+}
+
+// Whether a click at Pos hits Item's check box: the state image lies left
+// of the icon, at the icon's lower edge.
+bool ClickHitsCheck(const TZibShellList& List, const ListItem& Item, QPoint Pos)
+{
+    const QRect icon = List.itemRect(Item, platform::ItemRect::Icon);
+    const int stateHeight = List.stateImages() ? List.stateImages()->iconSize().height() : 0;
+    return Pos.x() < icon.left() && Pos.y() >= icon.bottom() + 1 - stateHeight;
+}
 
 } // namespace
 
@@ -122,7 +137,7 @@ bool TZibShellList::RunVerb(const QString& Verb)
     if (ok && paste)
         ReportPaste(FBrowser->LastOutcome(), Path());
     if (ok && IsVerb(Verb, "cut"))
-        MarkSelectedCut();
+        MarkCut(this->selectedItems());
     return ok;
 }
 
@@ -244,12 +259,6 @@ unsigned TZibShellList::ShownFolderAttributes(QString& Name)
     } catch (const EShellScoutError&) {
         return 0;
     }
-}
-
-void TZibShellList::MarkSelectedCut()
-{
-    for (ListItem* item : selectedItems())
-        item->setCut(true);
 }
 
 // ---- New folder ----------------------------------------------------------------
@@ -459,8 +468,17 @@ bool TZibShellList::mouseDown(QMouseEvent& Event)
     if (FShellLink && FCheckboxes && Event.button() == Qt::LeftButton
         && Event.type() != QEvent::MouseButtonDblClick) {
         const QPoint pos = Event.position().toPoint();
-        if (ListItem* hit = itemAt(pos); hit && ClickHitsCheck(*hit, pos))
-            ToggleCheck(*hit);
+        const ListItem* hit = itemAt(pos);
+        const TZibShellListItem* record = hit ? TZibShellListItem::Of(*hit) : nullptr;
+        if (record && !record->IsParentItem && ClickHitsCheck(*this, *hit, pos)) {
+            const IdListPtr folder = GetFolderIDList();
+            const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
+            ToggleSelectionCheck(absolute.get(), hit->stateIndex() == cstChecked);
+            // New check images everywhere: here, and in the other views.
+            RefreshItems();
+            if (FShellLink)
+                FShellLink->ViewsChanged(this);
+        }
     }
     if (platform::ListControl::mouseDown(Event))
         return true;
@@ -524,5 +542,5 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
         ReportPaste(outcome, Path() + firstCaption);
     AwaitOwnChanges(outcome);
     if (IsVerb(Verb, "cut"))
-        MarkSelectedCut();
+        MarkCut(this->selectedItems());
 }

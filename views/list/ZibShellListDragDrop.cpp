@@ -49,10 +49,10 @@ void TZibShellList::BeginOleDrag(int Button)
 
 // ---- As a target ---------------------------------------------------------------------
 
-std::unique_ptr<platform::DropTarget> TZibShellList::GetItemDropTarget(ListItem* Item)
+std::unique_ptr<platform::DropTarget> ListDropTarget(TZibShellList& List, const TShellScout& Engine, ListItem* Item)
 {
-    platform::VerbEnvironment environment = TShellScout::VerbEnvironmentFor(this);
-    const std::shared_ptr<platform::ShellFolder> folder = FBrowser->SharedFolder();
+    platform::VerbEnvironment environment = TShellScout::VerbEnvironmentFor(&List);
+    const std::shared_ptr<platform::ShellFolder> folder = Engine.SharedFolder();
     if (!folder)
         return nullptr;
     if (!Item)
@@ -62,9 +62,9 @@ std::unique_ptr<platform::DropTarget> TZibShellList::GetItemDropTarget(ListItem*
         return nullptr;
     if (record->IsParentItem) {
         // The folder above the one shown.
-        TShellScout parent(this);
+        TShellScout parent(&List);
         try {
-            const IdListPtr list = GetFolderIDList();
+            const IdListPtr list = List.GetFolderIDList();
             parent.SetFolderIDList(list.get());
             parent.GoUp();
             parent.GoUp();

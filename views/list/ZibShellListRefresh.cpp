@@ -259,10 +259,7 @@ void TZibShellList::SelectAwaited(bool AfterRefresh)
 void TZibShellList::ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination)
 {
     SelectWhenShown(Outcome.operation.resultPaths);
-    TZibShellOperations operations = 0;
-    QStringList files;
-    if (PasteReport(Outcome, operations, files))
-        DoOperation(operations, files, Destination);
+    TZibShellListPane::ReportPaste(Outcome, Destination);
 }
 
 void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
@@ -349,26 +346,4 @@ int TZibShellList::CheckStateOf(const TZibShellListItem& Record) const
     const IdListPtr folder = GetFolderIDList();
     const IdListPtr absolute = ConcatPidls(folder.get(), Record.RelativeIDList.get());
     return FShellLink->SelectionList()->GetIDListState(absolute.get());
-}
-
-bool TZibShellList::ClickHitsCheck(const ListItem& Item, QPoint Pos) const
-{
-    // The state image lies left of the icon, at the icon's lower edge.
-    const QRect icon = itemRect(Item, platform::ItemRect::Icon);
-    const int stateHeight = stateImages() ? stateImages()->iconSize().height() : 0;
-    return Pos.x() < icon.left() && Pos.y() >= icon.bottom() + 1 - stateHeight;
-}
-
-void TZibShellList::ToggleCheck(ListItem& Item)
-{
-    const TZibShellListItem* record = recordOf(Item);
-    if (!record || record->IsParentItem)
-        return;
-    const IdListPtr folder = GetFolderIDList();
-    const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
-    ToggleSelectionCheck(absolute.get(), GetItemStateIndex(Item.index()) == cstChecked);
-    // New check images everywhere: here, and in the other views.
-    RefreshItems();
-    if (FShellLink)
-        FShellLink->ViewsChanged(this);
 }

@@ -80,8 +80,6 @@ public:
     TZibShellFolder SpecialFolder() const { return GetSpecialFolder(); }
     TZibShellFolder GetSpecialFolder() const;
     void SetSpecialFolder(TZibShellFolder Value);
-    QString Version() const { return QStringLiteral("TZibShellTree V3.11"); }
-
     // PopupMenu (TZibShellPane) is merged with the engine's commands when
     // ShellContextMenu is set. Without ShellContextMenu (or without a
     // selected node) a context menu is asked for through contextMenuRequested.
@@ -274,12 +272,8 @@ private:
     // The selected node when it is still the node of Absolute (an event
     // loop ran since), else nullptr.
     platform::TreeNode* StillSelected(PCItemIDList Absolute) const;
-    void ToggleCheck(platform::TreeNode& Node);
     // A node that goes during a drag is forgotten as its target or source.
     void ForgetDragNode(const platform::TreeNode& Node);
-    // Refreshes the selected node after a paste and reports what the paste
-    // says it did (Outcome); nothing when it changed nothing.
-    void ReportPaste(const platform::VerbOutcome& Outcome);
 
     std::unique_ptr<TShellScout> FBrowser;
     std::shared_ptr<platform::ShellFolder> FBrowserFolder; // the folder FBrowser is bound to

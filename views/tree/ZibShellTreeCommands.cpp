@@ -91,7 +91,7 @@ bool TZibShellTree::RunVerb(const QString& Verb)
         FNotifyAtOnce = true;
         DoOperation(Operation(sopDelete) | Operation(sopRemove), files, QString());
     } else if (paste && ran) {
-        ReportPaste(FBrowser->LastOutcome());
+        ReportPaste(FBrowser->LastOutcome(), SelectedFolder()); // what it made comes with the change registry
     } else if (IsVerb(Verb, "cut")) {
         if (TreeNode* cut = selected())
             cut->setCut(true);
@@ -121,15 +121,6 @@ QString TZibShellTree::SelectionRefusal(const QString& Verb)
     if (paste)
         return panes::PasteTargetRefusal(FBrowser->GetAttributes(panes::TargetAttributesMask()), node->text());
     return panes::ObjectRefusal(*FBrowser, Verb, what);
-}
-
-void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
-{
-    TZibShellOperations operations = 0;
-    QStringList files;
-    if (!PasteReport(Outcome, operations, files))
-        return; // the pasted objects come under the node with the change registry's refresh
-    DoOperation(operations, files, SelectedFolder());
 }
 
 bool TZibShellTree::SelectObject(const TreeNode& Node)
@@ -181,7 +172,7 @@ void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
         if (TreeNode* cut = StillSelected(absolute.get()))
             cut->setCut(true);
     } else if (IsVerb(Verb, "paste")) {
-        ReportPaste(FBrowser->LastOutcome());
+        ReportPaste(FBrowser->LastOutcome(), SelectedFolder()); // what it made comes with the change registry
     }
 }
 
@@ -241,8 +232,12 @@ bool TZibShellTree::mouseDown(QMouseEvent& Event)
         return true;
     if (left && Event.type() == QEvent::MouseButtonPress && CheckBoxes && FShellLink && stateImages()) {
         TreeNode* node = nodeAt(Event.position().toPoint());
-        if (node && ItemOf(node) && nodeRect(*node, platform::ItemRect::StateIcon).contains(Event.position().toPoint())) {
-            ToggleCheck(*node);
+        const TZibShellTreeItem* item = ItemOf(node);
+        if (item && nodeRect(*node, platform::ItemRect::StateIcon).contains(Event.position().toPoint())) {
+            ToggleSelectionCheck(item->AbsoluteIDList().get(), node->stateIndex() == cstChecked);
+            UpdateAncestorStates(node);
+            UpdateDescendantStates(node);
+            FShellLink->ViewsChanged(this);
             return true;
         }
     }
@@ -339,15 +334,4 @@ void TZibShellTree::UpdateDescendantStates(TreeNode* Node)
         return;
     for (int i = 0; i < Node->childCount(); ++i)
         UpdateDescendantStates(Node->child(i));
-}
-
-void TZibShellTree::ToggleCheck(TreeNode& Node)
-{
-    const TZibShellTreeItem* item = ItemOf(&Node);
-    if (!item)
-        return;
-    ToggleSelectionCheck(item->AbsoluteIDList().get(), Node.stateIndex() == cstChecked);
-    UpdateAncestorStates(&Node);
-    UpdateDescendantStates(&Node);
-    FShellLink->ViewsChanged(this);
 }
