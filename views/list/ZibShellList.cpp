@@ -9,6 +9,7 @@
 #include "shell/ShellScout.h"
 #include "views/common/ControlScopes.h"
 #include "views/common/ObjectVisibility.h"
+#include "views/common/PaneChangeWiring.h"
 #include "views/common/SystemImageLists.h"
 #include "views/common/ZibSelectionStateImageList.h"
 #include "views/link/ZibShellLink.h"
@@ -68,7 +69,8 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     , FSystemImages(new TZibSystemImageLists(this))
     , FThumbnailImages(new platform::ImageList(QSize(kThumbnailSize, kThumbnailSize), this))
     , FRefreshTimer(new QTimer(this))
-    , FNotifier(new TZibShellChangeNotifier(this))
+    // Any change re-reads the folder shown: where it was does not matter.
+    , FNotifier(FollowChangesLater(this, kListEvents, false, [this] { NotifierChange(); }))
 {
     FShowOptions = ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages)
         | ShowOption(soShowFiles);
@@ -88,13 +90,6 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     FRefreshTimer->setSingleShot(true);
     FRefreshTimer->setInterval(RefreshDelayMs);
     connect(FRefreshTimer, &QTimer::timeout, this, &TZibShellList::RefreshTimerTick);
-
-    FNotifier->SetEventFilter(kListEvents);
-    FNotifier->OnChange = [this](TZibShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) {
-        NotifierChange();
-    };
-    FNotifier->SetPathsWanted(false); // any change re-reads the folder; where it was does not matter
-    FNotifier->SetRecursive(false);
 
     connect(this, &platform::ListControl::itemChanged, this, [this](ListItem* Item, platform::ItemChange) {
         if (FUpdatingSelection)

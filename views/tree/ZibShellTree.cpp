@@ -9,6 +9,7 @@
 #include "shell/PathHelpers.h"
 #include "shell/ShellScout.h"
 #include "views/common/ObjectVisibility.h"
+#include "views/common/PaneChangeWiring.h"
 #include "views/common/SortKeys.h"
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
@@ -90,11 +91,9 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     setRightClickSelect(true);
 
     // Directory stays empty: the whole namespace, from the desktop down.
-    FNotifier = new TZibShellChangeNotifier(this);
-    FNotifier->SetEventFilter(TreeEventFilter | (ShowsFiles() ? FileEvents : 0));
-    FNotifier->OnChangeIDList = [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
-                                       PCItemIDList b) { QueueChange(Event, a, b); };
-    FNotifier->SetRecursive(true);
+    FNotifier = FollowChangesAtOnce(this, TreeEventFilter | (ShowsFiles() ? FileEvents : 0), true,
+                                    [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
+                                           PCItemIDList b) { QueueChange(Event, a, b); });
 
     // Drops (ZibShellTreeDragDrop.cpp): the whole row is the node's, beside
     // its text too, as a tree highlights a row on hover and a screen reader
