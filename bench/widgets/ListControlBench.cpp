@@ -4,6 +4,8 @@
 #include "platform/widgets/ListControl.h"
 #include "platform/widgets/TreeControl.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QPixmap>
 
@@ -24,6 +26,24 @@ QString entryName(int i)
     return QStringLiteral("Документ %1 — отчёт за год.txt").arg(i);
 }
 
+// A pane's first-shown fill and a folder's reading on opening, as the
+// controls' subclasses do them.
+class FilledList : public platform::ListControl {
+public:
+    std::function<void(platform::ListItem&)> fill;
+
+protected:
+    void loadItemInfo(platform::ListItem& item) override { fill(item); }
+};
+
+class ExpandingTree : public platform::TreeControl {
+public:
+    std::function<bool(platform::TreeNode&)> expanding;
+
+protected:
+    bool canExpand(platform::TreeNode& node) override { return expanding(node); }
+};
+
 void populate(benchmark::State& state, platform::ViewStyle style)
 {
     const int count = static_cast<int>(state.range(0));
@@ -36,13 +56,13 @@ void populate(benchmark::State& state, platform::ViewStyle style)
     double bytesPerItem = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<platform::ListControl>();
+        auto list = std::make_unique<FilledList>();
         list->setSmallImages(&small);
         list->setLargeImages(&large);
         list->addColumn(QStringLiteral("Имя"), Qt::AlignLeft, 250);
         list->addColumn(QStringLiteral("Размер"), Qt::AlignRight, 80);
         list->setViewStyle(style);
-        list->onItemFirstShown = [&fills](platform::ListItem& item) {
+        list->fill = [&fills](platform::ListItem& item) {
             ++fills;
             item.setImageIndex(0);
             item.setSubItems({QStringLiteral("12 КБ")});
@@ -87,10 +107,10 @@ void BM_TreeExpandManyChildren(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto tree = std::make_unique<platform::TreeControl>();
+        auto tree = std::make_unique<ExpandingTree>();
         platform::TreeNode& root = tree->addNode(nullptr, QStringLiteral("root"));
         root.setHasChildren(true);
-        tree->onExpanding = [&tree, count](platform::TreeNode& node) {
+        tree->expanding = [&tree, count](platform::TreeNode& node) {
             tree->beginUpdate();
             for (int i = 0; i < count; ++i)
                 tree->addNode(&node, entryName(i));

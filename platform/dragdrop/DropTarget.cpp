@@ -197,8 +197,11 @@ unsigned DropTarget::askEffect(QPoint point, unsigned allowed) const
     return chosen ? chosen->data().toUInt() : DROPEFFECT_NONE;
 }
 
-HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect)
+HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect,
+                         VerbOutcome* outcome)
 {
+    if (outcome)
+        *outcome = VerbOutcome{};
     const unsigned allowed = effect;
     m_allowed = allowed;
     const unsigned buttons = m_lastKeyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
@@ -228,16 +231,16 @@ HRESULT DropTarget::drop(const QMimeData* data, unsigned keyState, QPoint point,
         // It opens when the drag has ended, and the drag reports nothing
         // (the change registry tells both panes what the chosen command did).
         DragSource::whenDone([target = std::make_shared<DropTarget>(*this), point, offered, sources] {
-            target->run(target->askEffect(point, offered), sources);
+            target->run(target->askEffect(point, offered), sources, nullptr);
         });
         effect = DROPEFFECT_NONE;
         return S_OK;
     }
-    effect = run(ask ? askEffect(point, offered) : chosenByKeys, sources);
+    effect = run(ask ? askEffect(point, offered) : chosenByKeys, sources, outcome);
     return S_OK;
 }
 
-unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
+unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources, VerbOutcome* outcome) const
 {
     if (chosen == DROPEFFECT_NONE)
         return DROPEFFECT_NONE;
@@ -269,6 +272,14 @@ unsigned DropTarget::run(unsigned chosen, QList<QByteArray> sources) const
     if (m_environment.undo)
         m_environment.undo->record(request, result);
     const bool didSomething = result.outcome == FileOperationOutcome::Done || !result.resultPaths.isEmpty();
+    if (outcome) {
+        outcome->result = didSomething ? S_OK : E_FAIL;
+        outcome->operationRan = true;
+        outcome->kind = request.kind;
+        outcome->sources = request.sources;
+        outcome->destination = request.destination;
+        outcome->operation = result;
+    }
     return didSomething ? chosen : DROPEFFECT_NONE;
 }
 

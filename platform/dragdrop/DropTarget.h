@@ -4,6 +4,7 @@
 #include "platform/namespace/IdList.h"
 #include "platform/namespace/ShellFolder.h"
 #include "platform/verbs/VerbEnvironment.h"
+#include "platform/verbs/VerbOutcome.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,8 +43,13 @@ public:
     HRESULT dragEnter(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect);
     HRESULT dragOver(unsigned keyState, QPoint point, unsigned& effect);
     void dragLeave();
-    // Does the drop; `effect` goes out as what was done (DROPEFFECT_NONE for nothing).
-    HRESULT drop(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect);
+    // Does the drop; `effect` goes out as what was done (DROPEFFECT_NONE
+    // for nothing) and `outcome`, when given, as the file operation the drop
+    // ran with the typed result it got back (what was made, what from) —
+    // empty when none ran, or when the drop's menu waits for the end of
+    // this program's own drag.
+    HRESULT drop(const QMimeData* data, unsigned keyState, QPoint point, unsigned& effect,
+                 VerbOutcome* outcome = nullptr);
 
     const QByteArray& folderPath() const { return m_folder; }
     bool isTrash() const { return m_trash; }
@@ -55,8 +61,9 @@ private:
     DropTarget(QByteArray folder, bool trash, VerbEnvironment environment);
     unsigned effectFor(unsigned keyState, unsigned allowed) const;
     unsigned askEffect(QPoint point, unsigned allowed) const;
-    // Carries out a drop of `sources` with the chosen effect; what was done.
-    unsigned run(unsigned chosen, QList<QByteArray> sources) const;
+    // Carries out a drop of `sources` with the chosen effect; what was done
+    // (the operation and its result into `outcome`, when given).
+    unsigned run(unsigned chosen, QList<QByteArray> sources, VerbOutcome* outcome) const;
     bool readSources(const QMimeData* data);
 
     QByteArray m_folder; // empty for the Trash

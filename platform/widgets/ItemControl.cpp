@@ -1,5 +1,7 @@
 #include "platform/widgets/ItemControl.h"
 
+#include "platform/widgets/ImageList.h"
+
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -24,13 +27,26 @@ QWidget* ItemControl::viewport() const
     return view ? view->viewport() : nullptr;
 }
 
-void ItemControl::attachView(QAbstractItemView* view)
+void ItemControl::attachView(QAbstractItemView* view, QAbstractItemModel* model, QItemSelectionModel* selection)
 {
+    view->setModel(model);
+    QItemSelectionModel* own = view->selectionModel();
+    view->setSelectionModel(selection);
+    delete own;
     m_views.push_back(view);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     view->setContextMenuPolicy(Qt::DefaultContextMenu);
     view->viewport()->setAcceptDrops(m_dropTarget);
+}
+
+void ItemControl::followImages(QPointer<ImageList>& slot, ImageList* images, const std::function<void()>& changed)
+{
+    if (slot)
+        disconnect(slot, nullptr, this, nullptr);
+    slot = images;
+    if (images)
+        connect(images, &ImageList::changed, this, changed);
 }
 
 void ItemControl::setPaneName(const QString& name)
@@ -50,15 +66,6 @@ void ItemControl::setDropTarget(bool on)
         view->viewport()->setAcceptDrops(on);
 }
 
-bool ItemControl::keyDown(QKeyEvent& event)
-{
-    return onKeyDown && onKeyDown(event);
-}
-
-bool ItemControl::mouseDown(QMouseEvent& event)
-{
-    return onMouseDown && onMouseDown(event);
-}
 
 void ItemControl::contextMenu(QPoint pos, bool fromKeyboard)
 {

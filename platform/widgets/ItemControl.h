@@ -2,15 +2,21 @@
 
 #include "platform/widgets/ItemViews.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
 #include <vector>
 
+class QAbstractItemModel;
+class QItemSelectionModel;
 class QKeyEvent;
 class QMouseEvent;
 
 namespace platform {
+
+class ImageList;
 
 // What the list and tree controls share: they own item views but present
 // themselves as one control. Key presses, mouse presses, context-menu
@@ -29,12 +35,6 @@ namespace platform {
 class ItemControl : public QWidget, protected ViewHost {
     Q_OBJECT
 public:
-    // Called before the view handles a key; true consumes the key.
-    std::function<bool(QKeyEvent&)> onKeyDown;
-    // Called before the view handles a mouse press or double click (the
-    // event's position is in control coordinates); true consumes it.
-    std::function<bool(QMouseEvent&)> onMouseDown;
-
     // Drag-and-drop events over the views reach this control's own
     // dragEnterEvent / dragMoveEvent / dragLeaveEvent / dropEvent.
     void setDropTarget(bool on);
@@ -58,10 +58,18 @@ signals:
 protected:
     explicit ItemControl(QWidget* parent);
 
-    void attachView(QAbstractItemView* view);
+    // Shows `model` in `view` with the control's one selection model (the
+    // view's own goes) and hands the view's events to the control.
+    void attachView(QAbstractItemView* view, QAbstractItemModel* model, QItemSelectionModel* selection);
+    // Points `slot` at `images` (not owned), calling `changed` whenever
+    // they change; the images it pointed at before are no longer followed.
+    void followImages(QPointer<ImageList>& slot, ImageList* images, const std::function<void()>& changed);
 
-    virtual bool keyDown(QKeyEvent& event);
-    virtual bool mouseDown(QMouseEvent& event);
+    // Before the view handles a key; true consumes the key (none by default).
+    virtual bool keyDown(QKeyEvent&) { return false; }
+    // Before the view handles a mouse press or double click (the event's
+    // position is in control coordinates); true consumes it.
+    virtual bool mouseDown(QMouseEvent&) { return false; }
     virtual void contextMenu(QPoint pos, bool fromKeyboard);
     virtual void beginDrag(Qt::MouseButton button);
     // Hooks for the subclasses, after keyDown / mouseDown did not consume.

@@ -14,6 +14,16 @@
 
 namespace platform {
 
+QRect ItemDelegate::Geometry::part(ItemRect kind) const
+{
+    switch (kind) {
+    case ItemRect::StateIcon: return stateIcon;
+    case ItemRect::Icon: return icon;
+    case ItemRect::Label: return label;
+    default: return icon.united(label);
+    }
+}
+
 namespace {
 
 constexpr int kMargin = 2;

@@ -27,6 +27,9 @@ public:
         QRect stateIcon;
         QRect icon;
         QRect label;
+        // The part a control reports for `kind` (icon and label together
+        // for anything but the state image, the icon or the label).
+        QRect part(ItemRect kind) const;
     };
 
     explicit ItemDelegate(QObject* parent = nullptr);

@@ -90,13 +90,9 @@ ListControl::ListControl(QWidget* parent)
     m_model->focusRequested = [this](ListItem& item, bool on) { requestFocus(item, on); };
 
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_listView), static_cast<QAbstractItemView*>(m_reportView)}) {
-        view->setModel(m_model);
-        QItemSelectionModel* own = view->selectionModel();
-        view->setSelectionModel(m_selection);
-        delete own;
+        attachView(view, m_model, m_selection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setTextElideMode(Qt::ElideRight);
-        attachView(view);
     }
     // One delegate per view: a delegate's commit and close signals go to
     // every view that uses it.
@@ -142,12 +138,7 @@ ListControl::ListControl(QWidget* parent)
 
 ListControl::~ListControl()
 {
-    // Items go without deletion hooks: the owner may be half destroyed.
-    m_model->fillItem = nullptr;
-    m_model->itemDeleting = nullptr;
-    m_model->itemChanged = nullptr;
-    m_model->selectionRequested = nullptr;
-    m_model->focusRequested = nullptr;
+    m_model->releaseControl();
     disconnect(m_selection, nullptr, this, nullptr);
     disconnect(m_model, nullptr, this, nullptr);
     delete m_listView;
@@ -353,31 +344,19 @@ void ListControl::applyCellSizes()
 
 void ListControl::setSmallImages(ImageList* images)
 {
-    if (m_smallImages)
-        disconnect(m_smallImages, nullptr, this, nullptr);
-    m_smallImages = images;
-    if (images)
-        connect(images, &ImageList::changed, this, &ListControl::imagesChanged);
+    followImages(m_smallImages, images, [this] { imagesChanged(); });
     configureViews();
 }
 
 void ListControl::setLargeImages(ImageList* images)
 {
-    if (m_largeImages)
-        disconnect(m_largeImages, nullptr, this, nullptr);
-    m_largeImages = images;
-    if (images)
-        connect(images, &ImageList::changed, this, &ListControl::imagesChanged);
+    followImages(m_largeImages, images, [this] { imagesChanged(); });
     configureViews();
 }
 
 void ListControl::setStateImages(ImageList* images)
 {
-    if (m_stateImages)
-        disconnect(m_stateImages, nullptr, this, nullptr);
-    m_stateImages = images;
-    if (images)
-        connect(images, &ImageList::changed, this, &ListControl::imagesChanged);
+    followImages(m_stateImages, images, [this] { imagesChanged(); });
     configureViews();
 }
 
@@ -683,13 +662,7 @@ QRect ListControl::itemRect(const ListItem& item, ItemRect kind) const
         if (m_style == ViewStyle::Report)
             rect.setRight(rect.left() + m_reportView->header()->length() - 1);
     } else {
-        const ItemDelegate::Geometry g = activeDelegate()->geometry(optionFor(index), index);
-        switch (kind) {
-        case ItemRect::StateIcon: rect = g.stateIcon; break;
-        case ItemRect::Icon: rect = g.icon; break;
-        case ItemRect::Label: rect = g.label; break;
-        default: rect = g.icon.united(g.label); break;
-        }
+        rect = activeDelegate()->geometry(optionFor(index), index).part(kind);
     }
     return rect.translated(view->viewport()->mapTo(this, QPoint(0, 0)));
 }
@@ -699,28 +672,6 @@ void ListControl::scrollToItem(const ListItem& item)
     const QModelIndex index = m_model->indexOf(item);
     if (index.isValid() && !m_model->isUpdating())
         activeView()->scrollTo(index);
-}
-
-void ListControl::loadItemInfo(ListItem& item)
-{
-    if (onItemFirstShown)
-        onItemFirstShown(item);
-}
-
-bool ListControl::canEdit(ListItem& item)
-{
-    return !m_readOnly && (!onCanEdit || onCanEdit(item));
-}
-
-bool ListControl::edited(ListItem& item, QString& text)
-{
-    return !onEdited || onEdited(item, text);
-}
-
-void ListControl::deleting(ListItem& item)
-{
-    if (onDeletion)
-        onDeletion(item);
 }
 
 void ListControl::columnClick(int column)

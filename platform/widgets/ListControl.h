@@ -7,7 +7,6 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 class QItemSelection;
@@ -130,13 +129,6 @@ public:
 
     QAbstractItemView* activeView() const override;
 
-    // Hooks for owners (a subclass overrides the virtual functions below).
-    std::function<void(ListItem&)> onItemFirstShown;
-    std::function<bool(ListItem&)> onCanEdit;
-    // The edit ended with `text`; change it or refuse (false keeps the caption).
-    std::function<bool(ListItem&, QString&)> onEdited;
-    std::function<void(ListItem&)> onDeletion;
-
 signals:
     // The set of selected items changed, whichever way: by the views, by
     // setSelected, or by selected items going (once per update).
@@ -148,10 +140,16 @@ signals:
     void columnClicked(int column);
 
 protected:
-    virtual void loadItemInfo(ListItem& item);
-    virtual bool canEdit(ListItem& item);
-    virtual bool edited(ListItem& item, QString& text);
-    virtual void deleting(ListItem& item);
+    // The hooks of a subclass (the control's only hooks besides its signals).
+    // The first-shown fill of an item; nothing by default.
+    virtual void loadItemInfo(ListItem&) { }
+    // Whether an edit may start: not while read-only, else true.
+    virtual bool canEdit(ListItem&) { return !m_readOnly; }
+    // The edit ended with `text`; change it or refuse (false keeps the caption).
+    virtual bool edited(ListItem&, QString&) { return true; }
+    // `item` is about to go.
+    virtual void deleting(ListItem&) { }
+    // Emits columnClicked.
     virtual void columnClick(int column);
 
     bool viewMayEdit(const QModelIndex& index) override;

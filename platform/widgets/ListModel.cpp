@@ -11,6 +11,15 @@ ListModel::ListModel(QObject* parent)
 {
 }
 
+void ListModel::releaseControl()
+{
+    fillItem = nullptr;
+    itemDeleting = nullptr;
+    itemChanged = nullptr;
+    selectionRequested = nullptr;
+    focusRequested = nullptr;
+}
+
 ListModel::~ListModel() = default;
 
 ListItem* ListModel::item(int row) const

@@ -38,6 +38,9 @@ public:
     std::function<bool(ListItem&, QString&)> editFinished;    // in-place edit ended with a text
     std::function<void(ListItem&, bool)> selectionRequested;  // setSelected outside updates
     std::function<void(ListItem&, bool)> focusRequested;      // setFocused outside updates
+    // The control is going: items go without its hooks from now on (it may
+    // be half destroyed). An edit still ending is answered as before.
+    void releaseControl();
 
     int count() const { return static_cast<int>(m_items.size()); }
     ListItem* item(int row) const;

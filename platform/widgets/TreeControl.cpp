@@ -35,10 +35,7 @@ TreeControl::TreeControl(QWidget* parent)
     m_model->expansionRequested = [this](TreeNode& node, bool open) { return open ? expand(node) : collapse(node); };
     m_model->isNodeSelected = [this](const TreeNode& node) { return selected() == &node; };
 
-    m_view->setModel(m_model);
-    QItemSelectionModel* own = m_view->selectionModel();
-    m_view->setSelectionModel(m_selection);
-    delete own;
+    attachView(m_view, m_model, m_selection);
     m_view->setItemDelegate(m_delegate);
     m_view->setHeaderHidden(true);
     m_view->setUniformRowHeights(true);
@@ -49,7 +46,6 @@ TreeControl::TreeControl(QWidget* parent)
     m_view->setDragDropMode(QAbstractItemView::DragOnly);
     m_view->setTreeClicks(true);
     m_view->setIconSize(QSize(16, 16));
-    attachView(m_view);
     setFocusProxy(m_view); // one stop of the tab chain: the view
 
     connect(m_view, &QTreeView::expanded, this, &TreeControl::viewExpanded);
@@ -61,13 +57,7 @@ TreeControl::TreeControl(QWidget* parent)
 
 TreeControl::~TreeControl()
 {
-    // Nodes go without deletion hooks: the owner may be half destroyed.
-    m_model->fillNode = nullptr;
-    m_model->nodeDeleting = nullptr;
-    m_model->nodeChanged = nullptr;
-    m_model->buttonChanged = nullptr;
-    m_model->expansionRequested = nullptr;
-    m_model->isNodeSelected = nullptr;
+    m_model->releaseControl();
     disconnect(m_selection, nullptr, this, nullptr);
     disconnect(m_view, nullptr, this, nullptr);
     delete m_view;
@@ -249,25 +239,17 @@ void TreeControl::currentMoved(const QModelIndex& current)
 
 void TreeControl::setImages(ImageList* images)
 {
-    if (m_images)
-        disconnect(m_images, nullptr, this, nullptr);
-    m_images = images;
+    followImages(m_images, images, [this] { m_view->viewport()->update(); });
     m_delegate->setImages(images);
-    if (images) {
-        connect(images, &ImageList::changed, this, [this] { m_view->viewport()->update(); });
+    if (images)
         m_view->setIconSize(images->iconSize());
-    }
     m_view->doItemsLayout();
 }
 
 void TreeControl::setStateImages(ImageList* images)
 {
-    if (m_stateImages)
-        disconnect(m_stateImages, nullptr, this, nullptr);
-    m_stateImages = images;
+    followImages(m_stateImages, images, [this] { m_view->viewport()->update(); });
     m_delegate->setStateImages(images);
-    if (images)
-        connect(images, &ImageList::changed, this, [this] { m_view->viewport()->update(); });
     m_view->doItemsLayout();
 }
 
@@ -361,13 +343,7 @@ QRect TreeControl::nodeRect(const TreeNode& node, ItemRect kind) const
         rect.setLeft(0);
         rect.setRight(m_view->viewport()->width() - 1);
     } else {
-        const ItemDelegate::Geometry g = m_delegate->geometry(optionFor(index), index);
-        switch (kind) {
-        case ItemRect::StateIcon: rect = g.stateIcon; break;
-        case ItemRect::Icon: rect = g.icon; break;
-        case ItemRect::Label: rect = g.label; break;
-        default: rect = g.icon.united(g.label); break;
-        }
+        rect = m_delegate->geometry(optionFor(index), index).part(kind);
     }
     return rect.translated(m_view->viewport()->mapTo(this, QPoint(0, 0)));
 }
@@ -375,38 +351,6 @@ QRect TreeControl::nodeRect(const TreeNode& node, ItemRect kind) const
 QAbstractItemView* TreeControl::activeView() const
 {
     return m_view;
-}
-
-void TreeControl::loadNodeInfo(TreeNode& node)
-{
-    if (onNodeFirstShown)
-        onNodeFirstShown(node);
-}
-
-bool TreeControl::canExpand(TreeNode& node)
-{
-    return !onExpanding || onExpanding(node);
-}
-
-bool TreeControl::canCollapse(TreeNode& node)
-{
-    return !onCollapsing || onCollapsing(node);
-}
-
-bool TreeControl::canEdit(TreeNode& node)
-{
-    return !m_readOnly && (!onCanEdit || onCanEdit(node));
-}
-
-bool TreeControl::edited(TreeNode& node, QString& text)
-{
-    return !onEdited || onEdited(node, text);
-}
-
-void TreeControl::deleting(TreeNode& node)
-{
-    if (onDeletion)
-        onDeletion(node);
 }
 
 void TreeControl::change(TreeNode* node)

@@ -7,7 +7,6 @@
 
 #include <QPointer>
 
-#include <functional>
 
 class QItemSelectionModel;
 
@@ -108,14 +107,6 @@ public:
 
     QAbstractItemView* activeView() const override;
 
-    // Hooks for owners (a subclass overrides the virtual functions below).
-    std::function<void(TreeNode&)> onNodeFirstShown;
-    std::function<bool(TreeNode&)> onExpanding;   // false refuses
-    std::function<bool(TreeNode&)> onCollapsing;  // false refuses
-    std::function<bool(TreeNode&)> onCanEdit;
-    std::function<bool(TreeNode&, QString&)> onEdited;
-    std::function<void(TreeNode&)> onDeletion;
-
 signals:
     // The selected node changed (nullptr: none).
     void selectionChanged(platform::TreeNode* node);
@@ -124,12 +115,19 @@ signals:
     void collapsed(platform::TreeNode* node);
 
 protected:
-    virtual void loadNodeInfo(TreeNode& node);
-    virtual bool canExpand(TreeNode& node);
-    virtual bool canCollapse(TreeNode& node);
-    virtual bool canEdit(TreeNode& node);
-    virtual bool edited(TreeNode& node, QString& text);
-    virtual void deleting(TreeNode& node);
+    // The hooks of a subclass (the control's only hooks besides its signals).
+    // The first-shown fill of a node; nothing by default.
+    virtual void loadNodeInfo(TreeNode&) { }
+    // Asked before a node opens or closes, however that is asked for; false refuses.
+    virtual bool canExpand(TreeNode&) { return true; }
+    virtual bool canCollapse(TreeNode&) { return true; }
+    // Whether an edit may start: not while read-only, else true.
+    virtual bool canEdit(TreeNode&) { return !m_readOnly; }
+    // The edit ended with `text`; change it or refuse (false keeps the text).
+    virtual bool edited(TreeNode&, QString&) { return true; }
+    // `node` is about to go.
+    virtual void deleting(TreeNode&) { }
+    // The selected node changed: emits selectionChanged.
     virtual void change(TreeNode* node);
 
     bool viewMayEdit(const QModelIndex& index) override;

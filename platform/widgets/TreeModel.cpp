@@ -11,6 +11,16 @@ TreeModel::TreeModel(QObject* parent)
 {
 }
 
+void TreeModel::releaseControl()
+{
+    fillNode = nullptr;
+    nodeDeleting = nullptr;
+    nodeChanged = nullptr;
+    buttonChanged = nullptr;
+    expansionRequested = nullptr;
+    isNodeSelected = nullptr;
+}
+
 TreeModel::~TreeModel() = default;
 
 std::vector<std::unique_ptr<TreeNode>>& TreeModel::siblingsOf(TreeNode* parent)

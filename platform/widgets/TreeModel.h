@@ -25,6 +25,9 @@ public:
     std::function<void(TreeNode&)> buttonChanged;   // hasChildren changed
     std::function<bool(TreeNode&, bool)> expansionRequested;
     std::function<bool(const TreeNode&)> isNodeSelected;
+    // The control is going: nodes go without its hooks from now on (it may
+    // be half destroyed). An edit still ending is answered as before.
+    void releaseControl();
 
     int topLevelCount() const { return static_cast<int>(m_topLevel.size()); }
     TreeNode* topLevel(int i) const;

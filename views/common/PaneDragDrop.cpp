@@ -13,6 +13,11 @@ unsigned DragButtonFlag(int Button)
     }
 }
 
+int DragButtonNumber(Qt::MouseButton Button)
+{
+    return Button == Qt::RightButton ? 1 : Button == Qt::MiddleButton ? 2 : 0;
+}
+
 void ShowDropHint(unsigned Effect, const QString& FolderName)
 {
     auto* application = platform::Application::instance();

@@ -16,6 +16,8 @@
 // The platform's button flag (MK_*) for a pane's button number
 // (0 left, 1 right, 2 middle).
 unsigned DragButtonFlag(int Button);
+// A pane's button number for a mouse button that starts a drag.
+int DragButtonNumber(Qt::MouseButton Button);
 
 // Milliseconds for comparing drag delays.
 qint64 DragTickCount();

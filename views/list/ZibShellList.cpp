@@ -6,11 +6,13 @@
 #include "platform/core/WaitCursor.h"
 #include "platform/namespace/ShellFolder.h"
 #include "platform/namespace/ShellTypes.h"
+#include "platform/paths/BytePath.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/PathHelpers.h"
 #include "shell/ShellScout.h"
 #include "views/common/ControlScopes.h"
 #include "views/common/ObjectVisibility.h"
+#include "views/common/PaneChangeWiring.h"
 #include "views/common/SystemImageLists.h"
 #include "views/common/ZibSelectionStateImageList.h"
 #include "views/link/ZibShellLink.h"
@@ -65,16 +67,16 @@ QString FolderForLog(const TShellScout& engine)
 } // namespace
 
 TZibShellList::TZibShellList(QWidget* parent, TStart Start)
-    : platform::ListControl(parent)
-    , TZibShellPane(static_cast<QWidget&>(*this))
+    : TZibShellListPane(parent)
     , FBrowser(new TShellScout(this))
     , FSystemImages(new TZibSystemImageLists(this))
     , FThumbnailImages(new platform::ImageList(QSize(kThumbnailSize, kThumbnailSize), this))
     , FRefreshTimer(new QTimer(this))
-    , FNotifier(new TZibShellChangeNotifier(this))
-    , FShowOptions(ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages)
-                   | ShowOption(soShowFiles))
+    // Any change re-reads the folder shown: where it was does not matter.
+    , FNotifier(FollowChangesLater(this, kListEvents, false, [this] { NotifierChange(); }))
 {
+    FShowOptions = ShowOption(soShowNethood) | ShowOption(soShowRecycleBin) | ShowOption(soShowErrorMessages)
+        | ShowOption(soShowFiles);
     // Shell failures are swallowed by the list; the engine's messages stay
     // off until ShowOptions is written.
     FBrowser->SetShowErrorMessages(false);
@@ -92,14 +94,38 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
     FRefreshTimer->setInterval(RefreshDelayMs);
     connect(FRefreshTimer, &QTimer::timeout, this, &TZibShellList::RefreshTimerTick);
 
-    FNotifier->SetEventFilter(kListEvents);
-    FNotifier->OnChange = [this](TZibShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) {
-        NotifierChange();
-    };
-    FNotifier->SetPathsWanted(false); // any change re-reads the folder; where it was does not matter
-    FNotifier->SetRecursive(false);
+    connect(this, &platform::ListControl::itemChanged, this, [this](ListItem* Item, platform::ItemChange) {
+        if (FUpdatingSelection)
+            return;
+        // Captions and selections decide the selected names.
+        ClearSelectedNames();
+        // A newly selected item is reported to the other views.
+        if (!Item || !FShellLink || FLoading || !Item->isSelected())
+            return;
+        const auto* record = Item->dataAs<TZibShellListItem>();
+        if (!record || record->IsParentItem)
+            return;
+        const IdListPtr folder = GetFolderIDList();
+        FShellLink->ChangeItem(this, folder.get(), record->RelativeIDList.get());
+    });
 
-    connect(this, &platform::ListControl::itemChanged, this, &TZibShellList::ItemChanged);
+    // Drops (ZibShellListDragDrop.cpp): anywhere in an item's cell or row is
+    // the item, as for the press that picks it up and the rectangle a screen
+    // reader reports (the middle of an icon's cell lies between its picture
+    // and its label); an item that takes no drop leaves it to the folder shown.
+    FDrop.hooks.itemAt = [this](QPoint Point) { return itemWithin(Point); };
+    FDrop.hooks.targetOf = [this](ListItem& Item) { return ListDropTarget(*this, *FBrowser, &Item); };
+    FDrop.hooks.backgroundTarget = [this] { return ListDropTarget(*this, *FBrowser, nullptr); };
+    FDrop.hooks.destination = [this](const ListItem* Item) { return Item ? Path() + Item->caption() : Path(); };
+    FDrop.hooks.targetName = [this](const ListItem* Item) {
+        return Item ? Item->caption() : platform::bytepath::withoutTrailingSlash(Path()).section(u'/', -1);
+    };
+    // What a drop made is selected once shown, as after a paste.
+    FDrop.hooks.dropped = [this](const platform::VerbOutcome& Outcome) {
+        if (Outcome.changedFiles())
+            SelectWhenShown(Outcome.operation.resultPaths);
+        AwaitOwnChanges(Outcome);
+    };
 
     // The engine may now show the namespace's prompts over this list, and
     // the list starts out showing Computer (empty when even that is missing)
@@ -139,17 +165,6 @@ void TZibShellList::SetDetails(bool Value)
     if (Value == FDetails)
         return;
     FDetails = Value;
-    Populate();
-}
-
-bool TZibShellList::FileSystemOnly() const
-{
-    return FBrowser->FileSystemOnly();
-}
-
-void TZibShellList::SetFileSystemOnly(bool Value)
-{
-    FBrowser->SetFileSystemOnly(Value);
     Populate();
 }
 
@@ -266,15 +281,6 @@ void TZibShellList::SetShowParentFolder(bool Value)
     Populate();
 }
 
-void TZibShellList::SetShowOptions(TZibShellShowOptions Value)
-{
-    if (Value == FShowOptions)
-        return;
-    FShowOptions = Value;
-    FBrowser->SetShowErrorMessages((Value & ShowOption(soShowErrorMessages)) != 0);
-    Populate();
-}
-
 TViewStyle TZibShellList::ViewStyle() const
 {
     switch (viewStyle()) {
@@ -299,16 +305,7 @@ void TZibShellList::SetViewStyle(TViewStyle Value)
 void TZibShellList::SetCheckboxes(bool Value)
 {
     FCheckboxes = Value;
-    if (Value) {
-        if (!stateImages()) {
-            FOwnStateImages = new TZibSelectionStateImageList(this);
-            setStateImages(FOwnStateImages);
-        }
-    } else if (FOwnStateImages && stateImages() == FOwnStateImages) {
-        setStateImages(nullptr);
-        delete FOwnStateImages;
-        FOwnStateImages = nullptr;
-    }
+    ShowCheckStates(Value);
     Populate();
 }
 
@@ -468,7 +465,7 @@ void TZibShellList::AddParentItem(const QString& Caption)
     item.setOverlayIndex(-1);
 }
 
-void TZibShellList::LoadItemInfo(ListItem& Item)
+void TZibShellList::loadItemInfo(ListItem& Item)
 {
     const auto* record = Item.dataAs<TZibShellListItem>();
     if (!record)
@@ -524,20 +521,4 @@ void TZibShellList::GoUp()
     }
     if (BindInsideRoot([&] { FBrowser->GoUp(); }))
         Populate();
-}
-
-void TZibShellList::ItemChanged(ListItem* Item, platform::ItemChange)
-{
-    if (FUpdatingSelection)
-        return;
-    // Captions and selections decide the selected names.
-    ClearSelectedNames();
-    // A newly selected item is reported to the other views.
-    if (!Item || !FShellLink || FLoading || !Item->isSelected())
-        return;
-    const auto* record = Item->dataAs<TZibShellListItem>();
-    if (!record || record->IsParentItem)
-        return;
-    const IdListPtr folder = GetFolderIDList();
-    FShellLink->ChangeItem(this, folder.get(), record->RelativeIDList.get());
 }

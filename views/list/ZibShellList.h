@@ -6,9 +6,9 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
 #include "shell/ShellGlobals.h"
-#include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/common/ShellPane.h"
+#include "views/common/ZibPaneControl.h"
 #include "views/link/ZibShellLink.h"
 #include "views/list/ZibThumbnailKeeper.h"
 
@@ -27,10 +27,6 @@
 #include <memory>
 #include <vector>
 
-class QDragEnterEvent;
-class QDragLeaveEvent;
-class QDragMoveEvent;
-class QDropEvent;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
@@ -99,6 +95,14 @@ extern int SortSign;
 // of the column), times SortSign.
 int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& Item2, const TListSortData& Data);
 
+class TZibShellList;
+
+// The drop target of a list's item, of its " .. " item (the parent folder),
+// or of the folder shown (Item null), as its engine sees them; null when
+// there is none (ZibShellListDragDrop.cpp).
+std::unique_ptr<platform::DropTarget> ListDropTarget(TZibShellList& List, const TShellScout& Engine,
+                                                     platform::ListItem* Item);
+
 // The right-hand pane: the items of one folder of the namespace as large
 // icons, small icons, a list or a details table. It owns an engine bound to
 // the folder it shows and asks it for everything it displays. Items are
@@ -106,7 +110,9 @@ int ListSortCompare(const platform::ListItem& Item1, const platform::ListItem& I
 // and the ghosted state of hidden objects are filled in when an item is
 // first drawn. A change notifier and a 500 ms timer keep the items in step
 // with the folder; the link keeps the list in step with the other views.
-class TZibShellList : public platform::ListControl, public TZibShellPane {
+using TZibShellListPane = TZibPaneControl<platform::ListControl, platform::ListItem>;
+
+class TZibShellList : public TZibShellListPane {
     Q_OBJECT
 public:
     // How a new list starts: showing Computer at once, or loading (as
@@ -121,14 +127,12 @@ public:
     // value, Populate does nothing, SpecialFolder binds without populating
     // and ViewStyle leaves the header alone; Loaded then shows the folder.
     void BeginLoading() { FLoading = true; }
-    void Loaded();
     bool Loading() const { return FLoading; }
+    void Loaded();
 
     // ---- Published properties
     bool Details() const { return FDetails; }
     void SetDetails(bool Value);
-    bool FileSystemOnly() const;
-    void SetFileSystemOnly(bool Value);
     // The folder's file-system path with its '/', empty for a folder without one.
     // Writing binds the engine (empty: Computer) and raises EShellScoutError
     // for a path that cannot be found; the list then stays as it was.
@@ -149,34 +153,20 @@ public:
     // Whether Folder (a path as Path gives it) lies at or below RootFolder;
     // always true without a root folder.
     bool AdmitsFolder(const QString& Folder) const;
-    // Takes part in drag and drop: starts drags of the selection and takes drops.
-    bool OleDragDrop() const { return FOleDragDrop; }
-    void SetOleDragDrop(bool Value);
     bool ShellContextMenu() const { return FShellContextMenu; }
     void SetShellContextMenu(bool Value) { FShellContextMenu = Value; }
     // Not owned; forgotten when the menu is destroyed.
     QMenu* BackgroundPopupMenu() const { return FBackgroundPopupMenu; }
     void SetBackgroundPopupMenu(QMenu* Value) { FBackgroundPopupMenu = Value; }
-    // The program's own items merged into the folder's context menu (not
-    // owned); without the folder's menu a right click asks for the
-    // program's menu through contextMenuRequested.
-    QMenu* PopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
     bool ShowFolders() const { return FShowFolders; }
     void SetShowFolders(bool Value);
     bool ShowParentFolder() const { return FShowParentFolder; }
     void SetShowParentFolder(bool Value);
-    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
-    void SetShowOptions(TZibShellShowOptions Value);
     // Pictures of the items' contents in the icon style (see ZibShellListThumbnails.cpp).
     bool Thumbnails() const { return FThumbnails; }
     void SetThumbnails(bool Value);
     TViewStyle ViewStyle() const;
     void SetViewStyle(TViewStyle Value);
-    bool CreateLinkOnDrop() const { return FCreateLinkOnDrop; }
-    void SetCreateLinkOnDrop(bool Value) { FCreateLinkOnDrop = Value; }
-    QString Version() const { return QStringLiteral("TZibShellList V3.11"); }
-    void SetVersion(const QString&) {}
     bool Checkboxes() const { return FCheckboxes; }
     void SetCheckboxes(bool Value);
     int ThumbnailHeight() const;
@@ -232,9 +222,8 @@ public:
     // Reports a file operation through OnOperation (when Files holds
     // entries); sopDelete also removes the selected items.
     void DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination) override;
-    // Reports what a paste says it did (Outcome), as a paste into
-    // Destination; nothing when it changed nothing.
-    void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination);
+    // Reports a paste (TZibShellPane) and selects what it made once shown.
+    void ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination) override;
     // The objects an operation made (its typed result names them) are
     // selected once they are shown in this list's folder.
     void SelectWhenShown(const QList<QByteArray>& Paths);
@@ -244,18 +233,14 @@ public:
     int GetItemStateIndex(int Index) const;
 
     // ---- Commands (every file operation is a verb of the engine)
-    // Runs Verb on the selected items: "default"/"open" enters folders and
-    // the folders shortcuts lead to, and runs anything else's default command.
-    bool InvokeVerb(const QString& Verb);
+    // InvokeVerb (TZibShellPane) runs Verb on the selected items:
+    // "default"/"open" enters folders and the folders shortcuts lead to,
+    // and runs anything else's default command.
     // Runs Verb on the folder shown, as an object of its parent ("paste" into it).
     bool InvokeFolderVerb(const QString& Verb);
     // Makes the folder Name in the folder shown, then (EditAfter) opens its
     // caption editor; false when it could not be made.
     bool CreateNewFolder(const QString& Name, bool EditAfter);
-    // Why a file command cannot apply to the selection (TZibShellPane);
-    // "paste" goes where InvokeVerb puts it: the one folder selected, else
-    // the folder shown.
-    QString CommandRefusal(const QString& Verb) override;
     // Why Ctrl+V cannot paste into the folder shown; empty when it can.
     QString FolderPasteRefusal();
     // Why no new folder can be made in the folder shown; empty when one can.
@@ -269,23 +254,12 @@ public:
     // The index of the item whose relative list is IDList, or -1.
     int IndexOfIDList(IdListPtr IDList);
     void ShowContextMenu(QPoint ScreenPoint, QString& Verb);
-    bool ShowBackgroundMenu(QPoint ScreenPoint);
     // The engine's OnRename: opens the selected item's caption editor.
-    void StartRename();
+    void StartRename() override;
 
-    // ---- Drag and drop
+    // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of the selected items with a button (0 left, 1 right, 2 middle).
     void BeginOleDrag(int Button);
-    // The drop target of an item, of the " .. " item (the parent folder),
-    // or of the folder shown (Item null); null when there is none.
-    std::unique_ptr<platform::DropTarget> GetItemDropTarget(platform::ListItem* Item);
-    // The drop's steps; `Effect` comes in as what the source allows.
-    platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
-    platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
-    void DragLeave();
-    // The folder a drop here now goes to, as shown: the item under the drag, else the folder shown.
-    QString DropTargetName() const;
-    platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // The workers that extract the thumbnails (made on first use).
     TZibThumbnailPool& ThumbnailPool();
@@ -297,24 +271,48 @@ public:
     bool SortDescending() const { return FSortDescending; }
 
 protected:
-    bool event(QEvent* e) override;
-    void loadItemInfo(platform::ListItem& Item) override { LoadItemInfo(Item); }
+    // ---- The control's hooks
+    // The first-shown fill: detail texts, icon (or thumbnail), check state,
+    // overlay and the ghosted state of hidden objects.
+    void loadItemInfo(platform::ListItem& Item) override;
+    // The item's kept thumbnail goes with it, and a drag forgets it as its target.
     void deleting(platform::ListItem& Item) override;
-    void columnClick(int Column) override;
-    bool mouseDown(QMouseEvent& Event) override;
+    // The keys (PaneKeys): Enter opens, Backspace goes up, Ctrl+V pastes
+    // into the folder shown; every key run is consumed.
     bool keyDown(QKeyEvent& Event) override;
+    // A left click on an item's check box ticks it (with a link and
+    // Checkboxes); a double click runs the default command.
+    bool mouseDown(QMouseEvent& Event) override;
+    // On an item the folder's menu (ShellContextMenu) or the program's, on
+    // the background BackgroundPopupMenu when set.
     void contextMenu(QPoint Pos, bool FromKeyboard) override;
-    bool canEdit(platform::ListItem& Item) override;
-    bool edited(platform::ListItem& Item, QString& Text) override;
+    // Drags start from the selection only, never from the control itself.
     void beginDrag(Qt::MouseButton Button) override;
-    void dragEnterEvent(QDragEnterEvent* Event) override;
-    void dragMoveEvent(QDragMoveEvent* Event) override;
-    void dragLeaveEvent(QDragLeaveEvent* Event) override;
-    void dropEvent(QDropEvent* Event) override;
+    // The " .. " item is never edited; the engine says whether an object may be renamed.
+    bool canEdit(platform::ListItem& Item) override;
+    // In the icon style the list is read afresh after a rename (the edited item goes).
+    bool RenameItem(platform::ListItem& Item, QString& Text) override;
+    // A click on a column's header sorts by it.
+    void columnClick(int Column) override;
+
+    // ---- The pane (TZibShellPane)
+    TShellScout& PaneEngine() const override { return *FBrowser; }
+    bool RunVerb(const QString& Verb) override;
+    // Why a file command cannot apply to the selection; "paste" goes where
+    // InvokeVerb puts it: the one folder selected, else the folder shown.
+    QString SelectionRefusal(const QString& Verb) override;
+    // The link's messages: another view's folder is shown (the root instead
+    // of one outside it), SELECTALL selects all and takes the focus,
+    // REFRESH reads the folder afresh, CHANGED restarts the refresh timer,
+    // GOUP goes up and tells the link.
+    void LinkSetFolder(PCItemIDList Folder) override;
+    void LinkSelectAll() override;
+    void LinkRefresh() override;
+    void LinkViewsChanged() override;
+    void LinkGoUp() override;
 
     void AddCurrentObject(bool FillDetails);
     void AddParentItem(const QString& Caption);
-    void LoadItemInfo(platform::ListItem& Item);
     void CreateColumns();
     void SaveColumnWidths();
     // A width the engine gives (in its 6-pixel characters) as wide as the view's font needs.
@@ -324,23 +322,10 @@ protected:
     // After an operation of the list's own: the change registry brings its
     // refresh (no timer of our own); until then a refresh is pending.
     void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
-    void AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination);
     void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
-    // The reactions to the views' own messages; true when the message was handled.
-    bool ViewMessage(platform::ViewMessageEvent& Message);
-    // The link's messages (TZibShellPane).
-    void LinkSetFolder(PCItemIDList Folder) override;
-    void LinkSelectAll() override;
-    void LinkRefresh() override;
-    void LinkViewsChanged() override;
-    void LinkGoUp() override;
-    TShellScout& PaneEngine() const override { return *FBrowser; }
-    void ItemChanged(platform::ListItem* Item, platform::ItemChange Change);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
     void ThumbnailDone(TZibThumbnailRequest& Request);
-
-    TShellScout& Browser() const { return *FBrowser; }
 
 private:
     bool ControlEnabled() const;
@@ -376,12 +361,8 @@ private:
     void TellLinkFolderChanged();
     // The check states come from the link's selection list.
     int CheckStateOf(const TZibShellListItem& Record) const;
-    void ToggleCheck(platform::ListItem& Item);
-    bool ClickHitsCheck(const platform::ListItem& Item, QPoint Pos) const;
     void SelectedNamesChange();
     void ClearSelectedNames();
-    void MarkSelectedCut();
-    void SetEngineRename();
     // Opens the folder the engine now stands at: the items, and the link.
     void ShowEnteredFolder(bool LinkFirst);
 
@@ -420,6 +401,8 @@ private:
     // The items were just added in the listing's order (the folder's own
     // order by name), so sorting by name ascending has nothing to do.
     bool FItemsInListingOrder = false;
+    QString FLoadingPath; // the path to show once loaded
+    QString FRootFolder;
     TShellScout* FBrowser;
     TZibSystemImageLists* FSystemImages;
     platform::ImageList* FThumbnailImages;
@@ -445,39 +428,21 @@ private:
     QStringList FSelectWhenShown; // captions of made objects not shown yet
     TZibShellChangeNotifier* FNotifier;
     QPointer<QMenu> FBackgroundPopupMenu;
-    QPointer<QMenu> FPopupMenu;
-    // Drag and drop
-    const QMimeData* FDragData = nullptr;               // the data over the list, while a drag is
-    std::unique_ptr<platform::DropTarget> FFolderTarget;
-    std::unique_ptr<platform::DropTarget> FItemTarget;
-    platform::ListItem* FDropItem = nullptr;
-    unsigned FDragButton = 0;                           // while a drag from this list runs
-    qint64 FScrollTick = 0;
-    // A drag held still over the pane is replayed, so it still scrolls and opens nodes.
-    DragHoverTimer FDragHover{nullptr, [this](unsigned KeyState, QPoint Point, unsigned Allowed) {
-        DragOver(KeyState, Point, Allowed);
-    }};
     QStringList FSelectedNames;
     bool FSelectedNamesFilled = false;
     bool FUpdatingSelection = false;
-    platform::ImageList* FOwnStateImages = nullptr;
 
     int FDetailIndex = 0;
     int FColumnCount = 0;
     bool FDetails = true;
     bool FShowFolders = true;
-    TZibShellShowOptions FShowOptions;
     int FSortColumn = 0;
     bool FSortDescending = false;
     std::array<int, MaxColumns> FColumnWidths{};
     std::array<int, MaxColumns> FColumnMap{};
     bool FKeepColumnWidths = false;
     bool FShellContextMenu = true;
-    bool FOleDragDrop = true;
     bool FShowParentFolder = false;
-    bool FCreateLinkOnDrop = false;
     bool FThumbnails = false;
     bool FCheckboxes = false;
-    QString FLoadingPath;
-    QString FRootFolder;
 };

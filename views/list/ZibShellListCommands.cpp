@@ -34,18 +34,25 @@ namespace {
 
 const QString kNewFolderName = QStringLiteral("Новая папка");
 
+// The items a cut took are ghosted until they go.
+void MarkCut(const std::vector<ListItem*>& Items)
+{
+    for (ListItem* item : Items)
+        item->setCut(true);
+}
+
+// Whether a click at Pos hits Item's check box: the state image lies left
+// of the icon, at the icon's lower edge.
+bool ClickHitsCheck(const TZibShellList& List, const ListItem& Item, QPoint Pos)
+{
+    const QRect icon = List.itemRect(Item, platform::ItemRect::Icon);
+    const int stateHeight = List.stateImages() ? List.stateImages()->iconSize().height() : 0;
+    return Pos.x() < icon.left() && Pos.y() >= icon.bottom() + 1 - stateHeight;
+}
 
 } // namespace
 
 // ---- Verbs -------------------------------------------------------------------
-
-void TZibShellList::SetEngineRename()
-{
-    if (isReadOnly())
-        FBrowser->OnRename = nullptr;
-    else
-        FBrowser->OnRename = [this](TShellScout*) { StartRename(); };
-}
 
 void TZibShellList::ShowEnteredFolder(bool LinkFirst)
 {
@@ -56,11 +63,8 @@ void TZibShellList::ShowEnteredFolder(bool LinkFirst)
         TellLinkFolderChanged();
 }
 
-bool TZibShellList::InvokeVerb(const QString& Verb)
+bool TZibShellList::RunVerb(const QString& Verb)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     const int selectedItems = selectedCount();
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
@@ -83,7 +87,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
             GoUp();
         return true;
     }
-    SetEngineRename();
+    AllowEngineRename(!isReadOnly());
 
     // What a deletion's report names: the objects deleted.
     QStringList deleted;
@@ -133,7 +137,7 @@ bool TZibShellList::InvokeVerb(const QString& Verb)
     if (ok && paste)
         ReportPaste(FBrowser->LastOutcome(), Path());
     if (ok && IsVerb(Verb, "cut"))
-        MarkSelectedCut();
+        MarkCut(this->selectedItems());
     return ok;
 }
 
@@ -166,10 +170,8 @@ bool TZibShellList::InvokeFolderVerb(const QString& Verb)
 
 // ---- Why a command cannot apply ------------------------------------------------------
 
-QString TZibShellList::CommandRefusal(const QString& Verb)
+QString TZibShellList::SelectionRefusal(const QString& Verb)
 {
-    if (!panes::IsFileCommand(Verb) || CommandRunning())
-        return {};
     if (IsVerb(Verb, "paste"))
         return PasteRefusal(true);
     // The objects selected; the item that goes up a level is none.
@@ -257,12 +259,6 @@ unsigned TZibShellList::ShownFolderAttributes(QString& Name)
     } catch (const EShellScoutError&) {
         return 0;
     }
-}
-
-void TZibShellList::MarkSelectedCut()
-{
-    for (ListItem* item : selectedItems())
-        item->setCut(true);
 }
 
 // ---- New folder ----------------------------------------------------------------
@@ -401,16 +397,14 @@ int TZibShellList::IndexOfIDList(IdListPtr IDList)
 
 void TZibShellList::StartRename()
 {
-    ListItem* item = selected();
-    if (!item)
-        return;
-    // A file's name is offered without its extension, a folder's whole.
-    bool folder = false;
-    if (const TZibShellListItem* record = TZibShellListItem::Of(*item); record && record->RelativeIDList) {
-        FBrowser->SetObjectIDList(record->RelativeIDList.get());
-        folder = FBrowser->IsFolder();
+    if (ListItem* item = selected()) {
+        bool folder = false;
+        if (const TZibShellListItem* record = TZibShellListItem::Of(*item); record && record->RelativeIDList) {
+            FBrowser->SetObjectIDList(record->RelativeIDList.get());
+            folder = FBrowser->IsFolder();
+        }
+        editCaption(*item, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
     }
-    editCaption(*item, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
 }
 
 bool TZibShellList::canEdit(ListItem& Item)
@@ -422,28 +416,18 @@ bool TZibShellList::canEdit(ListItem& Item)
     return FBrowser->CanRename();
 }
 
-bool TZibShellList::edited(ListItem& Item, QString& Text)
+bool TZibShellList::RenameItem(ListItem& Item, QString& Text)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     TZibShellListItem* record = TZibShellListItem::Of(Item);
     if (!record || record->IsParentItem)
         return false;
     FBrowser->SetObjectIDList(record->RelativeIDList.get());
-    if (!platform::ListControl::edited(Item, Text))
-        return false;
     // The name left as it was renames nothing and reports nothing (its
     // text may stand for bytes that are not UTF-8).
     if (Text == Item.caption())
         return true;
-    QString newName = Text;
     const QStringList files{Path() + FBrowser->ObjectName()};
-    FBrowser->RenameObject(newName);
-    const bool renamed = FBrowser->RenameError().isEmpty();
-    if (!renamed)
-        platform::MessageBox::error(this, QStringLiteral("Переименование"), FBrowser->RenameError());
-    Text = newName;
+    const bool renamed = RenameCurrentObject(Text, false);
     record->RelativeIDList = FBrowser->GetObjectIDList();
     ClearSelectedNames();
     if (ViewStyle() == vsIcon) {
@@ -451,7 +435,7 @@ bool TZibShellList::edited(ListItem& Item, QString& Text)
         Populate();
     }
     if (renamed) // a refused rename did nothing to report
-        DoOperation(Operation(sopRename), files, newName);
+        DoOperation(Operation(sopRename), files, Text);
     return ViewStyle() != vsIcon;
 }
 
@@ -463,78 +447,20 @@ bool TZibShellList::keyDown(QKeyEvent& Event)
         return true;
     if (isEditing())
         return false;
-    // Each command the keys start holds the pane itself (a menu key's menu
-    // is not one); a key arriving under a running command's dialog is swallowed.
-    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
-        return true;
-    const Qt::KeyboardModifiers modifiers = Event.modifiers();
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    switch (Event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (modifiers & Qt::AltModifier)
-            InvokeVerb(QStringLiteral("properties"));
-        else
-            InvokeVerb(QStringLiteral("default"));
-        return true;
-    case Qt::Key_Delete:
-        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only list says it only shows
-            InvokeVerb(QStringLiteral("delete"));
-        return true;
-    case Qt::Key_A:
-        if (!ctrl)
-            return false;
-        selectAll();
-        return true;
-    case Qt::Key_C:
-        if (!ctrl)
-            return false;
-        if (!RefuseCommand(QStringLiteral("copy")))
-            InvokeVerb(QStringLiteral("copy"));
-        return true;
-    case Qt::Key_V:
-        if (!ctrl)
-            return false;
+    PaneKeys keys;
+    keys.open = [this] { InvokeVerb(QStringLiteral("default")); };
+    keys.selectAll = [this] { selectAll(); };
+    // Ctrl+V pastes into the folder shown.
+    keys.paste = [this] {
         if (!TellRefusal(QStringLiteral("paste"), FolderPasteRefusal()))
             InvokeFolderVerb(QStringLiteral("paste"));
-        return true;
-    case Qt::Key_X:
-        if (!ctrl)
-            return false;
-        if (!RefuseCommand(QStringLiteral("cut")))
-            InvokeVerb(QStringLiteral("cut"));
-        return true;
-    case Qt::Key_Z:
-        if (!ctrl)
-            return false;
-        if (const CommandScope command(*this); command)
-            FBrowser->UndoLastOperation();
-        return true;
-    case Qt::Key_F2:
-        if (!RefuseCommand(QStringLiteral("rename")))
-            InvokeVerb(QStringLiteral("rename"));
-        return true;
-    case Qt::Key_F5: {
-        const panes::FlagScope readAgain(FReadAgain, true);
-        Populate();
-    }
-        if (FShellLink)
-            FShellLink->RefreshViews(this);
-        return true;
-    case Qt::Key_F10:
-        if (!(modifiers & Qt::ShiftModifier))
-            return false;
+    };
+    keys.menu = [this] {
         contextMenu({}, true);
         return true;
-    case Qt::Key_Menu:
-        contextMenu({}, true);
-        return true;
-    case Qt::Key_Backspace:
-        GoUp();
-        return true;
-    default:
-        return false;
-    }
+    };
+    keys.up = [this] { GoUp(); };
+    return RunPaneKey(Event, keys);
 }
 
 bool TZibShellList::mouseDown(QMouseEvent& Event)
@@ -542,8 +468,17 @@ bool TZibShellList::mouseDown(QMouseEvent& Event)
     if (FShellLink && FCheckboxes && Event.button() == Qt::LeftButton
         && Event.type() != QEvent::MouseButtonDblClick) {
         const QPoint pos = Event.position().toPoint();
-        if (ListItem* hit = itemAt(pos); hit && ClickHitsCheck(*hit, pos))
-            ToggleCheck(*hit);
+        const ListItem* hit = itemAt(pos);
+        const TZibShellListItem* record = hit ? TZibShellListItem::Of(*hit) : nullptr;
+        if (record && !record->IsParentItem && ClickHitsCheck(*this, *hit, pos)) {
+            const IdListPtr folder = GetFolderIDList();
+            const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
+            ToggleSelectionCheck(absolute.get(), hit->stateIndex() == cstChecked);
+            // New check images everywhere: here, and in the other views.
+            RefreshItems();
+            if (FShellLink)
+                FShellLink->ViewsChanged(this);
+        }
     }
     if (platform::ListControl::mouseDown(Event))
         return true;
@@ -579,20 +514,17 @@ void TZibShellList::contextMenu(QPoint Pos, bool FromKeyboard)
         return;
     }
     if (FBackgroundPopupMenu)
-        ShowBackgroundMenu(point);
+        platform::PopupMenu::exec(*FBackgroundPopupMenu, point);
     else
         platform::ListControl::contextMenu(Pos, FromKeyboard);
 }
 
 void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
 {
-    Verb.clear();
-    const MenuCommandScope command(*this, *FBrowser);
-    if (!command)
+    const MenuCommandScope command(*this, Verb);
+    if (!command || !SelectionToMultiObjects())
         return;
-    if (!SelectionToMultiObjects())
-        return;
-    SetEngineRename();
+    AllowEngineRename(!isReadOnly());
     QStringList deleted;
     ListItem* first = selected();
     const TZibShellListItem* firstRecord = first ? TZibShellListItem::Of(*first) : nullptr;
@@ -601,9 +533,7 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
             deleted.append(Path() + name);
     }
     const QString firstCaption = first ? first->caption() : QString();
-    FBrowser->ReadOnly = isReadOnly();
-    FBrowser->SetShowContextMenuOnTop((FShowOptions & ShowOption(soShowContextMenuOnTop)) != 0);
-    FBrowser->ShowContextMenu(ScreenPoint, FPopupMenu, Verb);
+    ShowEngineMenu(ScreenPoint, Verb, isReadOnly(), FShowOptions);
 
     const platform::VerbOutcome& outcome = FBrowser->LastOutcome();
     if (IsVerb(Verb, "delete") && outcome.changedFiles()) // a delete the visitor called off did nothing
@@ -612,13 +542,5 @@ void TZibShellList::ShowContextMenu(QPoint ScreenPoint, QString& Verb)
         ReportPaste(outcome, Path() + firstCaption);
     AwaitOwnChanges(outcome);
     if (IsVerb(Verb, "cut"))
-        MarkSelectedCut();
-}
-
-bool TZibShellList::ShowBackgroundMenu(QPoint ScreenPoint)
-{
-    if (!FBackgroundPopupMenu)
-        return false;
-    platform::PopupMenu::exec(*FBackgroundPopupMenu, ScreenPoint);
-    return true;
+        MarkCut(this->selectedItems());
 }

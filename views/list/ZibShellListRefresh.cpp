@@ -99,18 +99,6 @@ void TZibShellList::AwaitOwnChanges(const platform::VerbOutcome& Outcome)
     AwaitChangesIn(changed);
 }
 
-void TZibShellList::AwaitOwnChanges(unsigned DropEffect, const QStringList& Files, const QString& Destination)
-{
-    if (DropEffect == platform::DROPEFFECT_NONE)
-        return;
-    QList<QByteArray> changed{QFile::encodeName(Destination)};
-    if (DropEffect & platform::DROPEFFECT_MOVE) {
-        for (const QString& file : Files)
-            changed.append(platform::bytepath::parentPath(platform::bytepath::withoutTrailingSlash(QFile::encodeName(file))));
-    }
-    AwaitChangesIn(changed);
-}
-
 void TZibShellList::AwaitChangesIn(const QList<QByteArray>& ChangedFolders)
 {
     // The registry announces only what it watches: the folder shown, once
@@ -377,10 +365,7 @@ void TZibShellList::SelectAwaited(bool AfterRefresh)
 void TZibShellList::ReportPaste(const platform::VerbOutcome& Outcome, const QString& Destination)
 {
     SelectWhenShown(Outcome.operation.resultPaths);
-    TZibShellOperations operations = 0;
-    QStringList files;
-    if (PasteReport(Outcome, operations, files))
-        DoOperation(operations, files, Destination);
+    TZibShellListPane::ReportPaste(Outcome, Destination);
 }
 
 void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringList& Files, const QString& Destination)
@@ -399,14 +384,7 @@ void TZibShellList::DoOperation(TZibShellOperations Operations, const QStringLis
         FShellLink->ViewsChanged(this);
 }
 
-// ---- The views' own messages -----------------------------------------------
-
-bool TZibShellList::event(QEvent* e)
-{
-    if (e->type() == platform::ViewMessageEvent::eventType())
-        return ViewMessage(static_cast<platform::ViewMessageEvent&>(*e));
-    return platform::ListControl::event(e);
-}
+// ---- The views' own messages (taken by TZibPaneControl) ---------------------
 
 void TZibShellList::ClearAfterFailedBinding()
 {
@@ -416,11 +394,6 @@ void TZibShellList::ClearAfterFailedBinding()
     SetShownListing(nullptr);
     clear();
     ClearThumbnails();
-}
-
-bool TZibShellList::ViewMessage(platform::ViewMessageEvent& Message)
-{
-    return DispatchViewMessage(Message);
 }
 
 void TZibShellList::LinkSetFolder(PCItemIDList Folder)
@@ -481,36 +454,4 @@ int TZibShellList::CheckStateOf(const TZibShellListItem& Record) const
     const IdListPtr folder = GetFolderIDList();
     const IdListPtr absolute = ConcatPidls(folder.get(), Record.RelativeIDList.get());
     return FShellLink->SelectionList()->GetIDListState(absolute.get());
-}
-
-bool TZibShellList::ClickHitsCheck(const ListItem& Item, QPoint Pos) const
-{
-    // The state image lies left of the icon, at the icon's lower edge.
-    const QRect icon = itemRect(Item, platform::ItemRect::Icon);
-    const int stateHeight = stateImages() ? stateImages()->iconSize().height() : 0;
-    return Pos.x() < icon.left() && Pos.y() >= icon.bottom() + 1 - stateHeight;
-}
-
-void TZibShellList::ToggleCheck(ListItem& Item)
-{
-    const TZibShellListItem* record = recordOf(Item);
-    if (!record || record->IsParentItem)
-        return;
-    const platform::WaitCursor hourglass;
-    const IdListPtr folder = GetFolderIDList();
-    const IdListPtr absolute = ConcatPidls(folder.get(), record->RelativeIDList.get());
-    TZibSelectionList& selection = *FShellLink->SelectionList();
-    if (GetItemStateIndex(Item.index()) == cstChecked) {
-        selection.UncheckIDList(absolute.get());
-    } else {
-        // Ticking the last unticked item of a folder ticks the folder instead,
-        // as high as the folders above become complete.
-        selection.CheckIDList(absolute.get());
-        const IdListPtr complete = selection.FindFullyCheckedIDList(absolute.get());
-        selection.CheckIDList(complete.get());
-    }
-    // New check images everywhere: here, and in the other views.
-    RefreshItems();
-    if (FShellLink)
-        FShellLink->ViewsChanged(this);
 }

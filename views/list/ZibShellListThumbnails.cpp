@@ -183,6 +183,8 @@ void TZibShellList::deleting(ListItem& Item)
             FThumbnailImages->replace(index, QIcon());
         }
     }
+    // An item that goes under a drag (a refresh) is no longer its target.
+    FDrop.forget(Item);
     platform::ListControl::deleting(Item);
 }
 

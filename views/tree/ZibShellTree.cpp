@@ -11,6 +11,7 @@
 #include "shell/PathHelpers.h"
 #include "shell/ShellScout.h"
 #include "views/common/ObjectVisibility.h"
+#include "views/common/PaneChangeWiring.h"
 #include "views/common/SortKeys.h"
 #include "views/link/ShellViewMessages.h"
 #include "views/link/ZibShellLink.h"
@@ -62,8 +63,7 @@ std::shared_ptr<platform::ShellFolder> SharedFolder(PCItemIDList absolute)
 } // namespace
 
 TZibShellTree::TZibShellTree(QWidget* AOwner)
-    : platform::TreeControl(AOwner)
-    , TZibShellPane(static_cast<QWidget&>(*this))
+    : TZibShellTreePane(AOwner)
     , FBrowser(std::make_unique<TShellScout>(this))
     , FImages(this)
     , FSelectTimer(new QTimer(this))
@@ -93,11 +93,32 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     setRightClickSelect(true);
 
     // Directory stays empty: the whole namespace, from the desktop down.
-    FNotifier = new TZibShellChangeNotifier(this);
-    FNotifier->SetEventFilter(TreeEventFilter | (ShowsFiles() ? FileEvents : 0));
-    FNotifier->OnChangeIDList = [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
-                                       PCItemIDList b) { QueueChange(Event, a, b); };
-    FNotifier->SetRecursive(true);
+    FNotifier = FollowChangesAtOnce(this, TreeEventFilter | (ShowsFiles() ? FileEvents : 0), true,
+                                    [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
+                                           PCItemIDList b) { QueueChange(Event, a, b); });
+
+    // Drops (ZibShellTreeDragDrop.cpp): the whole row is the node's, beside
+    // its text too, as a tree highlights a row on hover and a screen reader
+    // reports it. The node under the drag is highlighted and named as the
+    // drop's place even when its folder refuses the drag; it opens after
+    // DragExpandDelay.
+    FDrop.hooks.itemAt = [this](QPoint Point) { return rowAt(Point); };
+    FDrop.hooks.targetOf = [this](TreeNode& Node) -> std::unique_ptr<platform::DropTarget> {
+        // A node whose folder went since it was listed takes nothing.
+        if (!SelectObject(Node))
+            return nullptr;
+        const IdListPtr object = FBrowser->GetObjectIDList();
+        return platform::DropTarget::create(FBrowser->SharedFolder(), object.get(), TShellScout::VerbEnvironmentFor(this));
+    };
+    FDrop.hooks.refusingItemStays = true;
+    FDrop.hooks.highlights = [](const TreeNode& Node) { return ItemOf(&Node) != nullptr; };
+    FDrop.hooks.openHeld = [this](TreeNode& Node) {
+        if (!Node.isExpanded())
+            expand(Node);
+    };
+    FDrop.hooks.batchesHover = true;
+    FDrop.hooks.destination = [this](const TreeNode* Node) { return Node ? GetNodePath(Node) : QString(); };
+    FDrop.hooks.targetName = [](const TreeNode* Node) { return Node ? Node->text() : QString(); };
 }
 
 TZibShellTree::~TZibShellTree()
@@ -225,7 +246,7 @@ void TZibShellTree::SetRootedAtFileSystemFolder(const QString& Value)
 
 // ---- Expansion --------------------------------------------------------------------
 
-bool TZibShellTree::CanExpand(TreeNode& Node)
+bool TZibShellTree::canExpand(TreeNode& Node)
 {
     const bool allowed = platform::TreeControl::canExpand(Node)
                       && (FExpandAnyLevel || (Node.level() == 0 && !FLoading));
@@ -365,7 +386,7 @@ std::vector<TreeNode*> TZibShellTree::AddSeeds(TreeNode& Parent, std::vector<pla
     return added;
 }
 
-void TZibShellTree::LoadNodeInfo(TreeNode& Node)
+void TZibShellTree::loadNodeInfo(TreeNode& Node)
 {
     // The top-level node was given its images when it was made.
     const TZibShellTreeItem* item = ItemOf(&Node);
@@ -531,26 +552,10 @@ void TZibShellTree::RefreshSelected()
 
 // ---- Properties that re-populate -------------------------------------------------
 
-void TZibShellTree::SetShowOptions(TZibShellShowOptions Value)
+void TZibShellTree::ShowOptionsChanged()
 {
-    if (Value == FShowOptions)
-        return;
-    FShowOptions = Value;
-    FBrowser->SetShowErrorMessages(Value & ShowOption(soShowErrorMessages));
-    if ((Value & ShowOption(soShowFiles)) && FNotifier)
+    if (ShowsFiles() && FNotifier)
         FNotifier->SetEventFilter(FNotifier->EventFilter() | FileEvents);
-    RefreshTree();
-}
-
-bool TZibShellTree::GetFileSystemOnly() const
-{
-    return FBrowser->FileSystemOnly();
-}
-
-void TZibShellTree::SetFileSystemOnly(bool Value)
-{
-    FBrowser->SetFileSystemOnly(Value);
-    RefreshTree();
 }
 
 QString TZibShellTree::GetNodePath(const TreeNode* Node) const
@@ -565,7 +570,7 @@ QString TZibShellTree::GetNodePath(const TreeNode* Node) const
 
 // ---- Selection and the link ---------------------------------------------------------
 
-void TZibShellTree::Change(TreeNode* Node)
+void TZibShellTree::change(TreeNode* Node)
 {
     if (FNotifyAtOnce) {
         FNotifyAtOnce = false;
@@ -616,14 +621,6 @@ void TZibShellTree::GoUp()
 }
 
 // ---- Messages and change notifications -----------------------------------------------
-
-bool TZibShellTree::event(QEvent* event)
-{
-    if (event->type() != platform::ViewMessageEvent::eventType())
-        return platform::TreeControl::event(event);
-    DispatchViewMessage(*static_cast<platform::ViewMessageEvent*>(event));
-    return true; // every message of the link is the tree's to take
-}
 
 void TZibShellTree::LinkSetFolder(PCItemIDList Folder)
 {

@@ -5,9 +5,9 @@
 #include "platform/widgets/TreeControl.h"
 #include "services/notifier/ZibShellChangeNotifier.h"
 #include "shell/ShellGlobals.h"
-#include "views/common/DragHoverTimer.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/common/ShellPane.h"
+#include "views/common/ZibPaneControl.h"
 #include "views/link/ZibShellLink.h"
 #include "views/tree/TreeImages.h"
 #include "views/tree/ZibShellTreeItem.h"
@@ -25,10 +25,6 @@
 #include <vector>
 
 class QMenu;
-class QDragEnterEvent;
-class QDragLeaveEvent;
-class QDragMoveEvent;
-class QDropEvent;
 class QMimeData;
 class QTimer;
 class TShellScout;
@@ -59,7 +55,9 @@ using TOnContextMenuSelectEvent = std::function<void(const QString& Command, boo
 // selected node and report through OnOperation; the pane never touches a
 // file itself. The top-level node is the administrator's root: no command
 // renames, cuts or deletes it. ReadOnly is the control's isReadOnly().
-class TZibShellTree : public platform::TreeControl, public TZibShellPane {
+using TZibShellTreePane = TZibPaneControl<platform::TreeControl, platform::TreeNode>;
+
+class TZibShellTree : public TZibShellTreePane {
     Q_OBJECT
 public:
     explicit TZibShellTree(QWidget* AOwner = nullptr);
@@ -86,29 +84,11 @@ public:
     TZibShellFolder SpecialFolder() const { return GetSpecialFolder(); }
     TZibShellFolder GetSpecialFolder() const;
     void SetSpecialFolder(TZibShellFolder Value);
-    bool OleDragDrop() const { return FOleDragDrop; }
-    void SetOleDragDrop(bool Value);
-    TZibShellShowOptions ShowOptions() const { return FShowOptions; }
-    void SetShowOptions(TZibShellShowOptions Value);
-    bool FileSystemOnly() const { return GetFileSystemOnly(); }
-    bool GetFileSystemOnly() const;
-    void SetFileSystemOnly(bool Value);
-    QString Version() const { return GetVersion(); }
-    QString GetVersion() const { return QStringLiteral("TZibShellTree V3.11"); }
-    void SetVersion(const QString&) {}
-
-    // The control's own menu: merged with the engine's commands when
+    // PopupMenu (TZibShellPane) is merged with the engine's commands when
     // ShellContextMenu is set. Without ShellContextMenu (or without a
     // selected node) a context menu is asked for through contextMenuRequested.
-    QMenu* PopupMenu() const;
-    void SetPopupMenu(QMenu* Value);
-    // The engine's event: asked before a verb runs; Execute false vetoes it.
-    TOnContextMenuSelectEvent GetOnContextMenuSelect() const;
-    void SetOnContextMenuSelect(TOnContextMenuSelectEvent Value);
-
     bool ShellContextMenu = true;
     bool ExpandOnSelected = false;
-    bool CreateLinkOnDrop = false;
     // Check boxes before the nodes, from the link's selection list.
     bool CheckBoxes = false;
     void SetCheckBoxes(bool Value);
@@ -120,34 +100,21 @@ public:
     TOnAddNode OnAddFolder;
 
     // ---- Commands
-    // Runs Verb on the selected node ("default", "copy", "cut", "paste",
-    // "delete", "rename", "properties") and reports what it did; false
-    // when no node is selected or the verb failed or was refused.
-    bool InvokeVerb(const QString& Verb);
-    // Why a file command cannot apply to the selected node (TZibShellPane):
-    // none selected, the top-level node for "delete", "cut" and "rename",
-    // a folder the account may not change.
-    QString CommandRefusal(const QString& Verb) override;
+    // InvokeVerb (TZibShellPane) runs Verb on the selected node ("default",
+    // "copy", "cut", "paste", "delete", "rename", "properties") and reports
+    // what it did; false when no node is selected or the verb failed or
+    // was refused.
     // The engine's commands of the selected node merged with PopupMenu at
     // Point (screen); Verb receives the command that ran, empty for none.
     void ShowContextMenu(QPoint Point, QString& Verb);
     // DoOperation (TZibShellPane) calls OnOperation when Files holds entries.
     // The engine's OnRename: begins editing the selected node's text.
-    void StartRename(TShellScout* Sender);
+    void StartRename() override;
 
-    // ---- Drag and drop
+    // ---- Drag and drop (the drop's steps: TZibPaneControl)
     // Starts a drag of Node's folder (0 left, 1 right, 2 middle button);
     // the top-level node is never dragged.
     void DragNode(platform::TreeNode* Node, int Button);
-    // Starts a drag of FDragNode's folder.
-    void BeginOleDrag(int Button);
-    // The drop's steps; `Effect` comes in as what the source allows.
-    platform::HRESULT DragEnter(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
-    platform::HRESULT DragOver(unsigned KeyState, QPoint Point, unsigned& Effect);
-    void DragLeave();
-    // The folder a drop here now goes to, as shown (empty: none).
-    QString DropTargetName() const;
-    platform::HRESULT Drop(const QMimeData* Data, unsigned KeyState, QPoint Point, unsigned& Effect);
 
     // ---- Operations
     // Adds a child of Parent for the engine's current object (the engine is
@@ -193,46 +160,44 @@ public:
 
 protected:
     // The platform's hooks, given the tree's own behaviour.
-    bool canExpand(platform::TreeNode& node) override { return CanExpand(node); }
-    void loadNodeInfo(platform::TreeNode& node) override { LoadNodeInfo(node); }
+    // A node is enumerated the first time it opens.
+    bool canExpand(platform::TreeNode& Node) override;
+    // The images and overlay of a node, asked of its folder when the node
+    // is first drawn.
+    void loadNodeInfo(platform::TreeNode& Node) override;
     void deleting(platform::TreeNode& node) override;
-    void change(platform::TreeNode* node) override { Change(node); }
-    bool keyDown(QKeyEvent& event) override { return KeyDown(event); }
-    bool mouseDown(QMouseEvent& event) override { return MouseDown(event); }
-    void contextMenu(QPoint pos, bool fromKeyboard) override { WMContextMenu(pos, fromKeyboard); }
-    bool canEdit(platform::TreeNode& node) override { return CanEdit(node); }
-    bool edited(platform::TreeNode& node, QString& text) override { return Edit(node, text); }
-    bool event(QEvent* event) override;
+    // The selection moved to Node: the link hears of it, at once or after the timer.
+    void change(platform::TreeNode* Node) override;
+    // The key table (PaneKeys); true when the key is cleared (the control does not act on it again).
+    bool keyDown(QKeyEvent& Event) override;
+    // A double click on a file node opens it; folders keep expanding and collapsing.
+    bool mouseDown(QMouseEvent& Event) override;
+    // The merged menu with ShellContextMenu and a selected node, else the control's own.
+    void contextMenu(QPoint Pos, bool FromKeyboard) override;
+    // The top-level node is never renamed: that would move the administrator's root.
+    bool canEdit(platform::TreeNode& Node) override;
+    // The in-place edit ended with Text: renames the item, Text becomes its
+    // display name (the old one when the name was refused).
+    bool RenameItem(platform::TreeNode& Node, QString& Text) override;
     // The link's messages (TZibShellPane).
     void LinkSetFolder(PCItemIDList Folder) override;
     void LinkRefresh() override;
     void LinkViewsChanged() override;
     void LinkGoUp() override;
     TShellScout& PaneEngine() const override { return *FBrowser; }
+    // Once files are shown, the notifier follows their creation, deletion and renaming for good.
+    void ShowOptionsChanged() override;
+    bool RunVerb(const QString& Verb) override;
+    // Why a file command cannot apply to the selected node: none selected,
+    // the top-level node for "delete", "cut" and "rename", a folder the
+    // account may not change.
+    QString SelectionRefusal(const QString& Verb) override;
     void beginDrag(Qt::MouseButton Button) override;
-    void dragEnterEvent(QDragEnterEvent* Event) override;
-    void dragMoveEvent(QDragMoveEvent* Event) override;
-    void dragLeaveEvent(QDragLeaveEvent* Event) override;
-    void dropEvent(QDropEvent* Event) override;
 
-    // The key table; true when the key is cleared (the control does not act on it again).
-    bool KeyDown(QKeyEvent& Event);
-    // A double click on a file node opens it; folders keep expanding and collapsing.
-    bool MouseDown(QMouseEvent& Event);
-    void WMContextMenu(QPoint Pos, bool FromKeyboard);
-    bool CanEdit(platform::TreeNode& Node);
-    // The in-place edit ended with Text: renames the item, Text becomes its
-    // display name (the old one when the name was refused).
-    bool Edit(platform::TreeNode& Node, QString& Text);
 
-    bool CanExpand(platform::TreeNode& Node);
     // Enumerates a node's folder when the node has no children yet.
     void Expand(platform::TreeNode& Node);
-    void Change(platform::TreeNode* Node);
     void SelectTimerTick();
-    // The images and overlay of a node, asked of its folder when the node
-    // is first drawn.
-    void LoadNodeInfo(platform::TreeNode& Node);
 
 private:
     // How long a selection waits before the link hears of it.
@@ -331,20 +296,13 @@ private:
     bool ShowsFiles() const { return FShowOptions & ShowOption(soShowFiles); }
     // Makes Node's item the engine's current object; false when its folder is gone.
     bool SelectObject(const platform::TreeNode& Node);
-    // Points the engine's OnRename at StartRename, or at nothing while
-    // ReadOnly or for the top-level node.
-    void SetRenameHandler(const platform::TreeNode& Node);
     // The bottom-right corner of the node's text, in screen coordinates.
     QPoint MenuPoint(const platform::TreeNode& Node) const;
     // The selected node when it is still the node of Absolute (an event
     // loop ran since), else nullptr.
     platform::TreeNode* StillSelected(PCItemIDList Absolute) const;
-    void ToggleCheck(platform::TreeNode& Node);
     // A node that goes during a drag is forgotten as its target or source.
     void ForgetDragNode(const platform::TreeNode& Node);
-    // Refreshes the selected node after a paste and reports what the paste
-    // says it did (Outcome); nothing when it changed nothing.
-    void ReportPaste(const platform::VerbOutcome& Outcome);
 
     std::unique_ptr<TShellScout> FBrowser;
     std::shared_ptr<platform::ShellFolder> FBrowserFolder; // the folder FBrowser is bound to
@@ -370,26 +328,10 @@ private:
     std::unique_ptr<TRefreshWork> FRefreshing;
     std::unique_ptr<TShellScout> FRefreshBrowser; // reads for the queued refreshes only
     QTimer* FRefreshStepTimer;
-    QPointer<QMenu> FPopupMenu;
 
     TZibShellFolder FRootedAt = SF_DESKTOP;
     QString FRootedAtFileSystemFolder;
-    TZibShellShowOptions FShowOptions = 0;
-    bool FOleDragDrop = true;
-    // Drag and drop
-    const QMimeData* FDragData = nullptr;
-    std::unique_ptr<platform::DropTarget> FNodeTarget;
-    platform::TreeNode* FDropNode = nullptr;
     platform::TreeNode* FDragNode = nullptr; // while a drag of it starts and runs
-    unsigned FLastEffect = 0;
-    unsigned FDragButton = 0;
-    qint64 FScrollTick = 0;
-    qint64 FExpandTick = 0;
-    // A drag held still over the pane is replayed, so it still scrolls and opens nodes.
-    DragHoverTimer FDragHover{nullptr, [this](unsigned KeyState, QPoint Point, unsigned Allowed) {
-        DragOver(KeyState, Point, Allowed);
-    }};
-    platform::ImageList* FOwnStateImages = nullptr;
 
     std::unordered_map<const platform::TreeNode*, std::shared_ptr<model::FolderListing>> FNodeListings;
     // An explicit refresh (RefreshTree): every folder is read from the disk again.

@@ -68,17 +68,14 @@ private:
 
 // ---- Verbs ---------------------------------------------------------------------------
 
-bool TZibShellTree::InvokeVerb(const QString& Verb)
+bool TZibShellTree::RunVerb(const QString& Verb)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     TreeNode* node = selected();
     if (!node)
         return false;
     if (!node->parent() && WritesBesideObject(Verb))
         return false;
-    SetRenameHandler(*node);
+    AllowEngineRename(!isReadOnly() && node->parent()); // never the top-level node
     const bool paste = IsVerb(Verb, "paste");
     const QStringList files{SelectedFolder()};
 
@@ -94,7 +91,7 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
         FNotifyAtOnce = true;
         DoOperation(Operation(sopDelete) | Operation(sopRemove), files, QString());
     } else if (paste && ran) {
-        ReportPaste(FBrowser->LastOutcome());
+        ReportPaste(FBrowser->LastOutcome(), SelectedFolder()); // what it made comes with the change registry
     } else if (IsVerb(Verb, "cut")) {
         if (TreeNode* cut = selected())
             cut->setCut(true);
@@ -102,10 +99,8 @@ bool TZibShellTree::InvokeVerb(const QString& Verb)
     return true;
 }
 
-QString TZibShellTree::CommandRefusal(const QString& Verb)
+QString TZibShellTree::SelectionRefusal(const QString& Verb)
 {
-    if (!panes::IsFileCommand(Verb) || CommandRunning())
-        return {};
     const bool paste = IsVerb(Verb, "paste");
     TreeNode* node = selected();
     if (!node)
@@ -128,35 +123,6 @@ QString TZibShellTree::CommandRefusal(const QString& Verb)
     return panes::ObjectRefusal(*FBrowser, Verb, what);
 }
 
-void TZibShellTree::ReportPaste(const platform::VerbOutcome& Outcome)
-{
-    TZibShellOperations operations = 0;
-    QStringList files;
-    if (!PasteReport(Outcome, operations, files))
-        return; // the pasted objects come under the node with the change registry's refresh
-    DoOperation(operations, files, SelectedFolder());
-}
-
-QMenu* TZibShellTree::PopupMenu() const
-{
-    return FPopupMenu;
-}
-
-void TZibShellTree::SetPopupMenu(QMenu* Value)
-{
-    FPopupMenu = Value;
-}
-
-TOnContextMenuSelectEvent TZibShellTree::GetOnContextMenuSelect() const
-{
-    return FBrowser->OnContextMenuSelect;
-}
-
-void TZibShellTree::SetOnContextMenuSelect(TOnContextMenuSelectEvent Value)
-{
-    FBrowser->OnContextMenuSelect = std::move(Value);
-}
-
 bool TZibShellTree::SelectObject(const TreeNode& Node)
 {
     const TZibShellTreeItem* item = ItemOf(&Node);
@@ -171,17 +137,9 @@ bool TZibShellTree::SelectObject(const TreeNode& Node)
     return true;
 }
 
-void TZibShellTree::SetRenameHandler(const TreeNode& Node)
-{
-    if (isReadOnly() || !Node.parent())
-        FBrowser->OnRename = nullptr;
-    else
-        FBrowser->OnRename = [this](TShellScout* Sender) { StartRename(Sender); };
-}
-
 // ---- Context menu ----------------------------------------------------------------------
 
-void TZibShellTree::WMContextMenu(QPoint Pos, bool FromKeyboard)
+void TZibShellTree::contextMenu(QPoint Pos, bool FromKeyboard)
 {
     TreeNode* node = selected();
     if (!node || !ShellContextMenu) {
@@ -194,22 +152,17 @@ void TZibShellTree::WMContextMenu(QPoint Pos, bool FromKeyboard)
 
 void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
 {
-    Verb.clear();
-    const MenuCommandScope command(*this, *FBrowser);
-    if (!command)
-        return;
-    TreeNode* node = selected();
+    const MenuCommandScope command(*this, Verb);
+    TreeNode* node = command ? selected() : nullptr;
     const TZibShellTreeItem* item = ItemOf(node);
     if (!item || !SelectObject(*node))
         return;
-    SetRenameHandler(*node);
+    AllowEngineRename(!isReadOnly() && node->parent()); // never the top-level node
     const IdListPtr absolute = item->AbsoluteIDList();
     const QStringList nodeFiles{SelectedFolder()};
-    FBrowser->ReadOnly = isReadOnly();
-    FBrowser->SetShowContextMenuOnTop(FShowOptions & ShowOption(soShowContextMenuOnTop));
     {
         const RootVerbVeto keepRoot(*FBrowser, !node->parent());
-        FBrowser->ShowContextMenu(Point, FPopupMenu, Verb);
+        ShowEngineMenu(Point, Verb, isReadOnly(), FShowOptions);
     }
     // The menu ran an event loop: `node` may be gone.
     if (IsVerb(Verb, "delete") && FBrowser->LastOutcome().changedFiles()) { // not when called off
@@ -219,7 +172,7 @@ void TZibShellTree::ShowContextMenu(QPoint Point, QString& Verb)
         if (TreeNode* cut = StillSelected(absolute.get()))
             cut->setCut(true);
     } else if (IsVerb(Verb, "paste")) {
-        ReportPaste(FBrowser->LastOutcome());
+        ReportPaste(FBrowser->LastOutcome(), SelectedFolder()); // what it made comes with the change registry
     }
 }
 
@@ -237,97 +190,40 @@ TreeNode* TZibShellTree::StillSelected(PCItemIDList Absolute) const
 
 // ---- Keyboard and mouse ------------------------------------------------------------------
 
-bool TZibShellTree::KeyDown(QKeyEvent& Event)
+bool TZibShellTree::keyDown(QKeyEvent& Event)
 {
     FSelectTimer->setInterval(KeyboardInterval);
     if (isEditing())
         return platform::TreeControl::keyDown(Event);
-    // Each command the keys start holds the pane itself (a menu key's menu
-    // is not one); a key arriving under a running command's dialog is swallowed.
-    if (const CommandScope probe(*this, CommandScope::TStart::Later); !probe)
-        return true;
-
-    const Qt::KeyboardModifiers modifiers = Event.modifiers();
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    TreeNode* node = selected();
-    bool cleared = false;
-    switch (Event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: // the keypad's
-        if (modifiers & Qt::AltModifier) {
-            InvokeVerb(QStringLiteral("properties"));
-            cleared = true;
-        }
-        break;
-    case Qt::Key_Delete:
-        if (!RefuseCommand(QStringLiteral("delete"))) // a read-only tree says it only shows
-            InvokeVerb(QStringLiteral("delete"));
-        break;
-    case Qt::Key_A:
-        if (ctrl) {
-            if (FShellLink)
-                FShellLink->SelectAllItems(this); // the list selects all and takes the focus
-            cleared = true;
-        }
-        break;
-    case Qt::Key_C:
-        if (ctrl) {
-            if (!RefuseCommand(QStringLiteral("copy")))
-                InvokeVerb(QStringLiteral("copy"));
-            cleared = true;
-        }
-        break;
-    case Qt::Key_V:
-        if (ctrl) {
-            if (!RefuseCommand(QStringLiteral("paste")) && InvokeVerb(QStringLiteral("paste"))) {
-                // The keyboard's own report, once the paste has done something.
-                TZibShellOperations done = 0;
-                QStringList files;
-                if (PasteReport(FBrowser->LastOutcome(), done, files))
-                    DoOperation(Operation(sopPaste) | Operation(sopAdd), files, GetNodePath(selected()));
-            }
-            cleared = true;
-        }
-        break;
-    case Qt::Key_X:
-        if (ctrl) {
-            if (!RefuseCommand(QStringLiteral("cut")))
-                InvokeVerb(QStringLiteral("cut"));
-            cleared = true;
-        }
-        break;
-    case Qt::Key_Z:
-        if (ctrl) {
-            if (const CommandScope command(*this); command)
-                FBrowser->UndoLastOperation();
-            cleared = true;
-        }
-        break;
-    case Qt::Key_F2:
-        if (!RefuseCommand(QStringLiteral("rename")))
-            InvokeVerb(QStringLiteral("rename"));
-        break;
-    case Qt::Key_F5:
-        RefreshTree();
+    // Enter opens nothing and Backspace goes nowhere: they are not the tree's keys.
+    PaneKeys keys;
+    keys.consumesPlainKeys = false;
+    keys.selectAll = [this] {
         if (FShellLink)
-            FShellLink->RefreshViews(this);
-        break;
-    case Qt::Key_F10:
-    case Qt::Key_Menu:
-        // Cleared, or the control would ask for its own menu as well.
-        if ((Event.key() == Qt::Key_Menu || (modifiers & Qt::ShiftModifier)) && ShellContextMenu && node) {
-            QString verb;
-            ShowContextMenu(MenuPoint(*node), verb);
-            cleared = true;
-        }
-        break;
-    default:
-        break;
-    }
-    return cleared || platform::TreeControl::keyDown(Event);
+            FShellLink->SelectAllItems(this); // the list selects all and takes the focus
+    };
+    keys.paste = [this] {
+        if (RefuseCommand(QStringLiteral("paste")) || !InvokeVerb(QStringLiteral("paste")))
+            return;
+        // The keyboard's own report, once the paste has done something.
+        TZibShellOperations done = 0;
+        QStringList files;
+        if (PasteReport(FBrowser->LastOutcome(), done, files))
+            DoOperation(Operation(sopPaste) | Operation(sopAdd), files, GetNodePath(selected()));
+    };
+    // Cleared when shown, or the control would ask for its own menu as well.
+    keys.menu = [this] {
+        TreeNode* node = selected();
+        if (!ShellContextMenu || !node)
+            return false;
+        QString verb;
+        ShowContextMenu(MenuPoint(*node), verb);
+        return true;
+    };
+    return RunPaneKey(Event, keys) || platform::TreeControl::keyDown(Event);
 }
 
-bool TZibShellTree::MouseDown(QMouseEvent& Event)
+bool TZibShellTree::mouseDown(QMouseEvent& Event)
 {
     const bool left = Event.button() == Qt::LeftButton;
     if (left && Event.type() == QEvent::MouseButtonPress)
@@ -336,8 +232,12 @@ bool TZibShellTree::MouseDown(QMouseEvent& Event)
         return true;
     if (left && Event.type() == QEvent::MouseButtonPress && CheckBoxes && FShellLink && stateImages()) {
         TreeNode* node = nodeAt(Event.position().toPoint());
-        if (node && ItemOf(node) && nodeRect(*node, platform::ItemRect::StateIcon).contains(Event.position().toPoint())) {
-            ToggleCheck(*node);
+        const TZibShellTreeItem* item = ItemOf(node);
+        if (item && nodeRect(*node, platform::ItemRect::StateIcon).contains(Event.position().toPoint())) {
+            ToggleSelectionCheck(item->AbsoluteIDList().get(), node->stateIndex() == cstChecked);
+            UpdateAncestorStates(node);
+            UpdateDescendantStates(node);
+            FShellLink->ViewsChanged(this);
             return true;
         }
     }
@@ -352,7 +252,7 @@ bool TZibShellTree::MouseDown(QMouseEvent& Event)
 
 // ---- Renaming in place -----------------------------------------------------------------
 
-void TZibShellTree::StartRename(TShellScout*)
+void TZibShellTree::StartRename()
 {
     TreeNode* node = selected();
     if (!node)
@@ -364,7 +264,7 @@ void TZibShellTree::StartRename(TShellScout*)
     editText(*node, folder ? platform::EditSelection::WholeName : platform::EditSelection::BaseName);
 }
 
-bool TZibShellTree::CanEdit(TreeNode& Node)
+bool TZibShellTree::canEdit(TreeNode& Node)
 {
     if (!platform::TreeControl::canEdit(Node))
         return false;
@@ -374,13 +274,10 @@ bool TZibShellTree::CanEdit(TreeNode& Node)
     return Node.parent() && SelectObject(Node) && FBrowser->CanRename();
 }
 
-bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
+bool TZibShellTree::RenameItem(TreeNode& Node, QString& Text)
 {
-    const CommandScope command(*this);
-    if (!command)
-        return false;
     TZibShellTreeItem* item = ItemOf(&Node);
-    if (!item || !platform::TreeControl::edited(Node, Text))
+    if (!item)
         return false;
     // The name left as it was renames nothing and reports nothing (its
     // text may stand for bytes that are not UTF-8).
@@ -389,17 +286,9 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
     const QStringList files{GetNodePath(&Node)};
     if (!SelectObject(Node))
         return false;
-    QString newName = Text;
-    FBrowser->RenameObject(newName); // never replaces; refused names leave the old one
-    Text = newName;
-    Node.setText(newName);
-    if (const QString error = FBrowser->RenameError(); !error.isEmpty()) {
-        // Shown once the editor has closed: a dialog inside the editor's
-        // commit would let it close (and go) under the running commit.
-        QTimer::singleShot(0, this, [this, error] {
-            platform::MessageBox::error(this, QStringLiteral("Переименование"), error);
-        });
-    } else {
+    const bool renamed = RenameCurrentObject(Text, true);
+    Node.setText(Text);
+    if (renamed) {
         // The node's lists name the new item; its children are made afresh under it.
         item->RelativeIDList = FBrowser->GetObjectIDList();
         const bool wasExpanded = Node.isExpanded();
@@ -410,7 +299,7 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
             Expand(Node);
         if (&Node == selected())
             NotifyLink(&Node);
-        DoOperation(Operation(sopRename), files, newName); // a refused rename did nothing to report
+        DoOperation(Operation(sopRename), files, Text); // a refused rename did nothing to report
     }
     return true;
 }
@@ -420,14 +309,7 @@ bool TZibShellTree::Edit(TreeNode& Node, QString& Text)
 void TZibShellTree::SetCheckBoxes(bool Value)
 {
     CheckBoxes = Value;
-    if (!Value && FOwnStateImages) {
-        setStateImages(nullptr);
-        delete FOwnStateImages;
-        FOwnStateImages = nullptr;
-    } else if (Value && !stateImages()) {
-        FOwnStateImages = new TZibSelectionStateImageList(this);
-        setStateImages(FOwnStateImages);
-    }
+    ShowCheckStates(Value);
     if (TreeNode* top = firstNode())
         UpdateDescendantStates(top);
 }
@@ -452,23 +334,4 @@ void TZibShellTree::UpdateDescendantStates(TreeNode* Node)
         return;
     for (int i = 0; i < Node->childCount(); ++i)
         UpdateDescendantStates(Node->child(i));
-}
-
-void TZibShellTree::ToggleCheck(TreeNode& Node)
-{
-    const TZibShellTreeItem* item = ItemOf(&Node);
-    if (!item)
-        return;
-    const platform::WaitCursor hourglass;
-    TZibSelectionList& selection = *FShellLink->SelectionList();
-    if (Node.stateIndex() == cstChecked) {
-        selection.UncheckIDList(item->AbsoluteIDList().get());
-    } else {
-        selection.CheckIDList(item->AbsoluteIDList().get());
-        const IdListPtr complete = selection.FindFullyCheckedIDList(item->AbsoluteIDList().get());
-        selection.CheckIDList(complete.get());
-    }
-    UpdateAncestorStates(&Node);
-    UpdateDescendantStates(&Node);
-    FShellLink->ViewsChanged(this);
 }

@@ -136,6 +136,37 @@ TEST_F(Drop, ADropMovesCopiesOrLinksThroughTheFileOperations)
               world.tree.path(QStringLiteral("vol/src/b.txt")));
 }
 
+// The drop hands back the operation it ran with its typed result, so that
+// whoever reports it names what was made, not what was dragged.
+TEST_F(Drop, ADropHandsBackTheOperationItRan)
+{
+    auto target = targetFor(QStringLiteral("vol"), QStringLiteral("dst"));
+    ASSERT_NE(target, nullptr);
+    const auto data = files({QStringLiteral("vol/src/a.txt")});
+    unsigned effect = kAll;
+    ASSERT_EQ(target->dragEnter(data.get(), MK_LBUTTON | MK_CONTROL, {}, effect), S_OK);
+    effect = kAll;
+    VerbOutcome outcome;
+    outcome.verb = QStringLiteral("left over");
+    EXPECT_EQ(target->drop(data.get(), MK_CONTROL, {}, effect, &outcome), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_TRUE(outcome.verb.isEmpty()) << "no verb ran: a drop";
+    EXPECT_TRUE(outcome.operationRan);
+    EXPECT_TRUE(outcome.changedFiles());
+    EXPECT_EQ(outcome.kind, FileOperationKind::Copy);
+    EXPECT_EQ(outcome.sources, QList<QByteArray>{world.bytes(QStringLiteral("vol/src/a.txt"))});
+    EXPECT_EQ(outcome.destination, world.bytes(QStringLiteral("vol/dst")));
+    EXPECT_EQ(outcome.operation.resultPaths, QList<QByteArray>{world.bytes(QStringLiteral("vol/dst/a.txt"))});
+    EXPECT_EQ(outcome.operation.resultSources, outcome.sources);
+
+    // A drop refused before anything ran hands back nothing.
+    const auto inside = files({QStringLiteral("vol/dst")});
+    effect = kAll;
+    EXPECT_EQ(target->drop(inside.get(), 0, {}, effect, &outcome), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_FALSE(outcome.operationRan);
+}
+
 TEST_F(Drop, ARightButtonDragAsks)
 {
     auto target = targetFor(QStringLiteral("vol"), QStringLiteral("dst"));

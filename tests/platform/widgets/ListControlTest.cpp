@@ -1,6 +1,7 @@
 #include "platform/widgets/ItemDelegate.h"
 #include "platform/widgets/ItemViews.h"
 #include "platform/widgets/ListControl.h"
+#include "tests/platform/widgets/HookedControls.h"
 #include "tests/platform/widgets/WidgetTestHelpers.h"
 
 #include <QAccessible>
@@ -58,7 +59,7 @@ const ViewStyle kAllStyles[] = {ViewStyle::Icon, ViewStyle::SmallIcon, ViewStyle
 
 TEST(ListControlItems, AddInsertDeleteKeepIndexesAndFreeRecords)
 {
-    ListControl list;
+    HookedList list;
     int alive = 0;
     int deletions = 0;
     list.onDeletion = [&](ListItem&) { ++deletions; };
@@ -419,7 +420,7 @@ class ListControlLazyFill : public ::testing::TestWithParam<ViewStyle> {};
 
 TEST_P(ListControlLazyFill, RunsOncePerShownItemAndAgainAfterInvalidation)
 {
-    ListControl list;
+    HookedList list;
     ImageList small(QSize(16, 16));
     ImageList large(QSize(32, 32), small);
     fillImages(small, 2);
@@ -465,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, ListControlLazyFill, ::testing::ValuesIn(kAl
 
 TEST(ListControlLazyFill, ValuesSetOutsideTheFillAreKept)
 {
-    ListControl list;
+    HookedList list;
     int fills = 0;
     list.onItemFirstShown = [&](ListItem& item) {
         ++fills;
@@ -498,7 +499,7 @@ class ListControlEditing : public ::testing::TestWithParam<EditCase> {};
 TEST_P(ListControlEditing, HooksDecideWhetherAndHowTheCaptionChanges)
 {
     const EditCase& c = GetParam();
-    ListControl list;
+    HookedList list;
     ListItem& item = list.addItem(QStringLiteral("old"));
     list.addItem(QStringLiteral("other"));
     ASSERT_TRUE(showAndSettle(list));
@@ -540,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListControlEditing,
 
 TEST(ListControlEditing, ReadOnlyListNeverEdits)
 {
-    ListControl list;
+    HookedList list;
     ListItem& item = list.addItem(QStringLiteral("x"));
     ASSERT_TRUE(showAndSettle(list));
     bool asked = false;
@@ -552,7 +553,7 @@ TEST(ListControlEditing, ReadOnlyListNeverEdits)
 
 TEST(ListControlEditing, HookMayDeleteTheEditedItem)
 {
-    ListControl list;
+    HookedList list;
     ListItem& item = list.addItem(QStringLiteral("x"));
     ASSERT_TRUE(showAndSettle(list));
     list.onEdited = [&](ListItem&, QString&) {
@@ -612,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, ListControlHitTest, ::testing::ValuesIn(kAll
 
 TEST(ListControlInput, KeysMouseContextMenuAndActivation)
 {
-    ListControl list;
+    HookedList list;
     fill(list, 5);
     ASSERT_TRUE(showAndSettle(list));
     std::vector<int> keys;

@@ -1,5 +1,6 @@
 #include "platform/widgets/ListControl.h"
 #include "platform/widgets/TreeControl.h"
+#include "tests/platform/widgets/HookedControls.h"
 #include "tests/platform/widgets/WidgetTestHelpers.h"
 
 #include <QAccessible>
@@ -41,7 +42,7 @@ QModelIndex indexOf(TreeControl& tree, const TreeNode& node)
 
 // Root "root" with folders "a" (button, no children yet) and "b".
 struct Fixture {
-    TreeControl tree;
+    HookedTree tree;
     ImageList images{QSize(16, 16)};
     TreeNode* root;
     TreeNode* a;
@@ -95,7 +96,7 @@ void open(TreeControl& tree, TreeNode& node, Opening how)
 
 TEST(TreeControlNodes, StructureLevelsAndDeletion)
 {
-    TreeControl tree;
+    HookedTree tree;
     int alive = 0;
     std::vector<QString> deleted;
     tree.onDeletion = [&](TreeNode& node) { deleted.push_back(node.text()); };

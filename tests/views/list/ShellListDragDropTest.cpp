@@ -9,7 +9,10 @@
 #include "tests/support/EventLoopWait.h"
 #include "tests/views/list/ShellListFixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDropEvent>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
@@ -289,6 +292,57 @@ TEST_F(ListDragDrop, AMoveOntoTheBackgroundOfTheFolderItLiesInIsRefused)
     EXPECT_EQ(dragTo(onBackground(), *mixed), Qt::MoveAction);
     EXPECT_TRUE(exists(QStringLiteral("vol/work/here/o1.txt")));
     EXPECT_TRUE(exists(QStringLiteral("vol/work/here/a.txt")));
+}
+
+// A drop reports what its file operation did, not what was dragged: of
+// three files one meets a file of its name and is skipped, and only the two
+// that were made are reported and, once the list shows them, selected.
+TEST_F(ListDragDrop, ADropReportsAndSelectsOnlyWhatItMade)
+{
+    world.tree.file(QStringLiteral("vol/work/outside/o3.txt"), "3");
+    world.tree.file(QStringLiteral("vol/work/here/o2.txt"), "already here");
+    list->RefreshItems();
+    ASSERT_NE(itemNamed(QStringLiteral("o2.txt")), nullptr);
+    const QList<QByteArray> dragged{world.bytes(QStringLiteral("vol/work/outside/o1.txt")),
+                                    world.bytes(QStringLiteral("vol/work/outside/o2.txt")),
+                                    world.bytes(QStringLiteral("vol/work/outside/o3.txt"))};
+    const auto data = platform::filemime::make(dragged, false);
+
+    // The conflict's question is answered "Пропустить", as a visitor would.
+    const QByteArray savedAutoDismiss = qgetenv("ZAVEL_AUTO_DISMISS_DIALOGS");
+    qunsetenv("ZAVEL_AUTO_DISMISS_DIALOGS");
+    int skipped = 0;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* skip = modal->findChild<QAbstractButton*>(QStringLiteral("skip"))) {
+                ++skipped;
+                skip->click();
+            }
+        }
+    });
+    answerer.start(20);
+    const Qt::DropAction done = dragTo(onBackground(), *data, Qt::ControlModifier);
+    answerer.stop();
+    qputenv("ZAVEL_AUTO_DISMISS_DIALOGS", savedAutoDismiss);
+
+    EXPECT_EQ(done, Qt::CopyAction);
+    EXPECT_EQ(skipped, 1);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/o1.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/here/o3.txt")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operations, TZibShellOperations(Operation(sopDrop) | Operation(sopCopy)));
+    EXPECT_EQ(reports[0].files, (QStringList{path(QStringLiteral("vol/work/outside/o1.txt")),
+                                             path(QStringLiteral("vol/work/outside/o3.txt"))}));
+    EXPECT_EQ(reports[0].destination, folder);
+
+    ASSERT_TRUE(waitUntil([&] {
+        const platform::ListItem* o3 = itemNamed(QStringLiteral("o3.txt"));
+        return o3 && o3->isSelected();
+    }));
+    EXPECT_TRUE(itemNamed(QStringLiteral("o1.txt"))->isSelected());
+    EXPECT_FALSE(itemNamed(QStringLiteral("o2.txt"))->isSelected()) << "skipped: not the drop's";
+    EXPECT_EQ(list->selectedCount(), 2);
 }
 
 } // namespace
