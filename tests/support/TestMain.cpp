@@ -25,6 +25,17 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdbus-1.so\n";
 }
 
+// The sanitizer runtime of this toolchain (GCC 12) follows the dynamic
+// thread-local blocks of libraries loaded at run time (Qt's image plugins,
+// libjpeg) through its interception of __tls_get_addr, and can take a bogus
+// range from one at the leak check at exit: its tracer then crashes on an
+// address such as 0x11a0 after every test has passed. Without the
+// interception those blocks are scanned as part of their threads' memory.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 namespace {
 
 int gRunResult = 1; // what main returns; until the tests ran, a failure
