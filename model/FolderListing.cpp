@@ -70,6 +70,21 @@ FolderListing::~FolderListing()
     stopFollowing();
 }
 
+ListingHold::ListingHold(FolderListing& listing)
+    : m_listing(&listing)
+{
+    ++listing.m_holds;
+}
+
+ListingHold::~ListingHold()
+{
+    if (!m_listing || --m_listing->m_holds > 0)
+        return;
+    // What came meanwhile is applied after the holder's step has returned.
+    if (!m_listing->m_pending.empty() && !m_listing->m_applyTimer.isActive())
+        m_listing->m_applyTimer.start(0);
+}
+
 // ---- Order -------------------------------------------------------------------
 
 QByteArray FolderListing::keyOf(const IdList* item) const
@@ -384,9 +399,10 @@ void FolderListing::changeArrived(long event, const IdList* item1, const IdList*
 void FolderListing::applyPending()
 {
     m_applyTimer.stop();
+    m_applyTimer.setInterval(kApplyDelayMs);
     // Before the first reading there is nothing to apply them to; during a
-    // reading they wait for its end.
-    if (m_pending.empty() || m_reading)
+    // reading, or while the rows are held, they wait.
+    if (m_pending.empty() || m_reading || m_holds > 0)
         return;
     if (!m_complete) {
         m_pending.clear();

@@ -36,6 +36,23 @@ struct ListingDelta {
     bool isEmpty() const { return removed.isEmpty() && inserted.isEmpty() && changed.isEmpty(); }
 };
 
+class FolderListing;
+
+// While a hold lives, a listing's rows stay as they are: changes are
+// collected and applied when the last hold goes. A view that goes through
+// the rows in steps, giving the window its turn between them, sees one
+// state of them (row numbers it noted still name the same rows).
+class ListingHold {
+public:
+    explicit ListingHold(FolderListing& listing);
+    ~ListingHold();
+    ListingHold(const ListingHold&) = delete;
+    ListingHold& operator=(const ListingHold&) = delete;
+
+private:
+    QPointer<FolderListing> m_listing;
+};
+
 // The contents of one folder of the namespace, read once and kept in step
 // with the folder through one registration with the change registry; every
 // view that shows the folder reads it from here instead of enumerating the
@@ -120,6 +137,7 @@ Q_SIGNALS:
     void populated();
 
 private:
+    friend class ListingHold;
     struct Pending {
         long event;
         IdListPtr item1;
@@ -193,6 +211,7 @@ private:
     // delivered in many small pieces is merged into the rows a few times,
     // not once per piece.
     QTimer m_applyTimer;
+    int m_holds = 0; // ListingHolds alive
 };
 
 } // namespace model

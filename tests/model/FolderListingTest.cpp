@@ -139,6 +139,24 @@ TEST_F(Listing, AFileWrittenIsAChangedRowNotANewOne)
     EXPECT_EQ(listing->count(), 100);
 }
 
+TEST_F(Listing, HeldRowsStayAsTheyAreUntilTheHoldGoes)
+{
+    touch("a");
+    touch("c");
+    const auto listing = cache.listing(box());
+    ASSERT_TRUE(listing->ensureCurrent());
+    {
+        const model::ListingHold hold(*listing);
+        touch("b");
+        remove("a");
+        listing->catchUp();
+        // A view going through the rows in steps still finds them where they were.
+        EXPECT_EQ(names(*listing), (std::vector<QByteArray>{"a", "c"}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return names(*listing) == std::vector<QByteArray>{"b", "c"}; }));
+    EXPECT_EQ(listing->fullReads(), 1);
+}
+
 TEST_F(Listing, RenamesInsideAndAcrossFoldersMoveRows)
 {
     touch("one");

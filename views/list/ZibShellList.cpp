@@ -404,6 +404,8 @@ std::shared_ptr<model::FolderListing> TZibShellList::ShownListing()
     const std::shared_ptr<platform::ShellFolder>& folder = FBrowser->SharedFolder();
     if (!FListing || !folder || !platform::idlist::sameBytes(FListing->absoluteIdList(), folder->absoluteIdList()))
         SetShownListing(Listings().listing(folder));
+    // What the listing reports now is applied by the caller.
+    const panes::FlagScope catchingUp(FCatchingUp, true);
     if (FReadAgain)
         FListing->read();
     else

@@ -398,6 +398,7 @@ private:
     // The items are FListing's rows as of the last population plus
     // FListingChanges: a refresh applies those instead of comparing.
     bool FFollowsListing = false;
+    bool FCatchingUp = false; // ShownListing brings the listing up to date
     // The items were just added in the listing's order (the folder's own
     // order by name), so sorting by name ascending has nothing to do.
     bool FItemsInListingOrder = false;

@@ -240,6 +240,10 @@ void TZibShellList::ListingChanged(const model::ListingDelta& Delta)
 {
     if (!FFollowsListing)
         return;
+    // A change the listing applies after the list's own refresh (it was
+    // held, or collected a while) is shown by the next one.
+    if (!FCatchingUp && (!Delta.removedItems.isEmpty() || !Delta.inserted.isEmpty()))
+        RestartRefreshTimer();
     for (const QByteArray& gone : Delta.removedItems)
         FListingChanges.emplace_back(gone, false);
     for (const int row : Delta.inserted)

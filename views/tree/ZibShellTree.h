@@ -31,6 +31,7 @@ class TShellScout;
 class TreeChildIndex;
 namespace model {
 class FolderListing;
+class ListingHold;
 }
 
 // What LocateIDList does with the node it finds.
@@ -226,6 +227,8 @@ private:
         TShellScout* Browser = nullptr;
         std::shared_ptr<platform::ShellFolder> Folder;
         std::shared_ptr<model::FolderListing> Listing; // the folder's objects
+        // Its rows stay as they are between the steps of the work.
+        std::unique_ptr<model::ListingHold> Hold;
         bool Listed = false;                // the listing is as current as it gets for this work
         int NextRow = 0;                    // the next of the listing's rows to look at
         QSet<QByteArray> Known;             // the children's items when the work began

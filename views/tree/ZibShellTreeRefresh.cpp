@@ -75,25 +75,40 @@ bool TZibShellTree::ContinueRefresh(TRefreshWork& Work, int BudgetMs)
         else if (!Work.Listing->readFor(BudgetMs) && Work.Listing->isReading())
             return false;
         Work.Listed = true;
+        Work.Hold = std::make_unique<model::ListingHold>(*Work.Listing);
     }
     TShellScout& browser = *Work.Browser;
     const model::FolderListing& listing = *Work.Listing;
-    for (; Work.NextRow < listing.count(); ++Work.NextRow) {
-        const PCItemIDList item = listing.item(Work.NextRow);
-        if ((ShowsFiles() || IsFolderRow(*listing.folder(), item)) && browser.TakeListedObject(item)
-            && IsObjectVisible(browser, FShowOptions)) {
-            const QByteArray key = platform::idlist::itemBytes(listing.item(Work.NextRow));
-            if (Work.Known.contains(key)) {
-                // Its node stays; whether it has a button may have changed.
-                Work.Shown.insert(key, {(ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders(), Work.NextRow});
-            } else if (!Work.Shown.contains(key)) {
-                // New: its node is made now, while the engine stands on it.
-                platform::TreeNodeSeed seed;
-                if (SeedOf(browser, Work.Folder, seed))
-                    Work.NewNodes.push_back(std::move(seed));
-                Work.Shown.insert(key, {false, Work.NextRow});
-            }
+    // What one row shows: whether it is (still) a child, with its button.
+    const auto look = [&](int row) {
+        const PCItemIDList item = listing.item(row);
+        const bool isFolder = IsFolderRow(*listing.folder(), item);
+        if (!isFolder && !ShowsFiles())
+            return;
+        QByteArray key = platform::idlist::itemBytes(item);
+        // Following changes, a child that is not a folder stays as it is:
+        // shown when it was added (whether it is shown follows from its
+        // name and kind, which it keeps), and without a button. Asked for
+        // (options or the filter changed), every row is looked at afresh.
+        if (!isFolder && !FReadAgain && Work.Known.contains(key)) {
+            Work.Shown.insert(std::move(key), {false, row});
+            return;
         }
+        if (!browser.TakeListedObject(item) || !IsObjectVisible(browser, FShowOptions))
+            return;
+        if (Work.Known.contains(key)) {
+            // Its node stays; whether it has a button may have changed.
+            Work.Shown.insert(key, {(ShowsFiles() && browser.IsFolder()) || browser.HasSubFolders(), row});
+        } else if (!Work.Shown.contains(key)) {
+            // New: its node is made now, while the engine stands on it.
+            platform::TreeNodeSeed seed;
+            if (SeedOf(browser, Work.Folder, seed))
+                Work.NewNodes.push_back(std::move(seed));
+            Work.Shown.insert(key, {false, row});
+        }
+    };
+    for (; Work.NextRow < listing.count(); ++Work.NextRow) {
+        look(Work.NextRow);
         if (BudgetMs >= 0 && clock.elapsed() >= BudgetMs) {
             ++Work.NextRow;
             return false;
