@@ -98,7 +98,8 @@ TZibShellList::TZibShellList(QWidget* parent, TStart Start)
         if (FUpdatingSelection)
             return;
         // Captions and selections decide the selected names.
-        ClearSelectedNames();
+        FSelectedNames.clear();
+        FSelectedNamesFilled = false;
         // A newly selected item is reported to the other views.
         if (!Item || !FShellLink || FLoading || !Item->isSelected())
             return;
@@ -420,8 +421,20 @@ void TZibShellList::SetShownListing(std::shared_ptr<model::FolderListing> Listin
     FFollowsListing = false;
     FListing = std::move(Listing);
     if (FListing) {
+        // What the listing reports is kept until a refresh applies it.
         FListingConnection = connect(FListing.get(), &model::FolderListing::rowsChanged, this,
-                                     [this](const model::ListingDelta& Delta) { ListingChanged(Delta); });
+                                     [this](const model::ListingDelta& Delta) {
+            if (!FFollowsListing)
+                return;
+            // A change the listing applies after the list's own refresh (it
+            // was held, or collected a while) is shown by the next one.
+            if (!FCatchingUp && (!Delta.removedItems.isEmpty() || !Delta.inserted.isEmpty()))
+                RestartRefreshTimer();
+            for (const QByteArray& gone : Delta.removedItems)
+                FListingChanges.emplace_back(gone, false);
+            for (const int row : Delta.inserted)
+                FListingChanges.emplace_back(platform::idlist::itemBytes(FListing->item(row)), true);
+        });
     }
 }
 

@@ -315,14 +315,11 @@ protected:
     void AddParentItem(const QString& Caption);
     void CreateColumns();
     void SaveColumnWidths();
-    // A width the engine gives (in its 6-pixel characters) as wide as the view's font needs.
-    int WidthInFont(int EngineWidth) const;
     void RefreshTimerTick();
     void NotifierChange();
     // After an operation of the list's own: the change registry brings its
     // refresh (no timer of our own); until then a refresh is pending.
     void AwaitOwnChanges(const platform::VerbOutcome& Outcome);
-    void AwaitChangesIn(const QList<QByteArray>& ChangedFolders);
     // A thumbnail request came back: its picture replaces the placeholder
     // when it is still wanted.
     void ThumbnailDone(TZibThumbnailRequest& Request);
@@ -335,14 +332,11 @@ private:
     std::shared_ptr<model::FolderListing> ShownListing();
     // Holds Listing (null: none) and follows what it reports.
     void SetShownListing(std::shared_ptr<model::FolderListing> Listing);
-    void ListingChanged(const model::ListingDelta& Delta);
     // Brings the items in line with what the listing reported since they
     // were last (FListingChanges): the items that went are deleted in one
     // pass, those that came are appended in the folder's order among
     // themselves; nothing is read and nothing else is compared.
     void ApplyListingChanges();
-    // Puts objects of the folder shown in the folder's own order.
-    void InFolderOrder(std::vector<platform::IdListPtr>& Items) const;
     // HasFolder, and the folder lies inside RootFolder: the only folder
     // whose objects are read into the list.
     bool ReadsFolder() const;
@@ -355,14 +349,11 @@ private:
     // an object of its parent, and its name; 0 when it cannot be looked at.
     unsigned ShownFolderAttributes(QString& Name);
     QString PasteRefusal(bool IntoSelected);
-    // Sorts by the names' keys where the folder has them; false when it has none.
-    bool SortByNameKeys(const platform::ShellFolder& Folder);
     void ClearAfterFailedBinding();
     void TellLinkFolderChanged();
     // The check states come from the link's selection list.
     int CheckStateOf(const TZibShellListItem& Record) const;
     void SelectedNamesChange();
-    void ClearSelectedNames();
     // Opens the folder the engine now stands at: the items, and the link.
     void ShowEnteredFolder(bool LinkFirst);
 

@@ -45,6 +45,77 @@ QString columnText(const ListItem& item, int column)
     return column <= 0 ? item.caption() : item.subItem(column - 1);
 }
 
+// A width the engine gives (in its 6-pixel characters) as wide as the view's font needs.
+int widthInFont(const QWidget& View, int EngineWidth)
+{
+    // The engine counts a column's width in characters of 6 pixels; the
+    // view's font is wider (a date "07.03.2025 09:41" did not fit in its
+    // 18), so each character counts as wide as a digit, plus the cell's margins.
+    constexpr int kEngineCharWidth = 6;
+    const int characters = (EngineWidth + kEngineCharWidth - 1) / kEngineCharWidth;
+    const int margins = 2 * (View.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    return std::max(EngineWidth, characters * View.fontMetrics().horizontalAdvance(QLatin1Char('0')) + margins);
+}
+
+// Sorts by the names' keys where the folder has them; false when it has none.
+bool sortByNameKeys(platform::ListControl& List, const platform::ShellFolder& Folder)
+{
+    // The order ListSortCompare gives by names, with the folder's keys
+    // asked once per item instead of two names decoded per comparison:
+    // the parent-folder item (no key) first in both directions.
+    const std::size_t n = static_cast<std::size_t>(List.count());
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    {
+        // The keys live only while the places are sorted.
+        SortKeys keys(n);
+        std::size_t parentRow = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TZibShellListItem* record = recordOf(*List.item(static_cast<int>(i)));
+            if (!record || record->IsParentItem) {
+                keys.AddEmpty();
+                if (record)
+                    parentRow = i;
+            } else if (!keys.Add(Folder, record->RelativeIDList.get())) {
+                return false; // only the folder's comparison can order this one
+            }
+        }
+        // The places sorted by their keys alone: the comparisons read the
+        // keys, and an item's record only when two names are equal in
+        // natural order (the folder's tie-break decides).
+        const auto listOf = [&List](std::uint32_t row) -> PCItemIDList {
+            const TZibShellListItem* record = recordOf(*List.item(static_cast<int>(row)));
+            return record ? record->RelativeIDList.get() : nullptr;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (a == parentRow || b == parentRow)
+                return a == parentRow && b != parentRow;
+            const QByteArrayView keyA = keys[a];
+            const QByteArrayView keyB = keys[b];
+            int byKey = keyA.compare(keyB);
+            if (byKey == 0) {
+                const PCItemIDList listA = listOf(a);
+                const PCItemIDList listB = listOf(b);
+                if (listA && listB)
+                    byKey = SortKeys::Compare(Folder, keyA, listA, keyB, listB);
+            }
+            return byKey * SortSign < 0;
+        });
+    }
+    // Then the items by their places' ranks. An item's index is its place
+    // before the sort until the sort is done.
+    std::vector<std::uint32_t> rank(n);
+    for (std::size_t at = 0; at < n; ++at)
+        rank[order[at]] = static_cast<std::uint32_t>(at);
+    order = {};
+    List.sortItems([&rank](const ListItem& a, const ListItem& b) {
+        const std::uint32_t rankA = rank[static_cast<std::size_t>(a.index())];
+        const std::uint32_t rankB = rank[static_cast<std::size_t>(b.index())];
+        return rankA < rankB ? -1 : (rankA > rankB ? 1 : 0);
+    });
+    return true;
+}
+
 } // namespace
 
 int ListSortCompare(const ListItem& Item1, const ListItem& Item2, const TListSortData& Data)
@@ -67,16 +138,6 @@ int ListSortCompare(const ListItem& Item1, const ListItem& Item2, const TListSor
         * SortSign;
 }
 
-int TZibShellList::WidthInFont(int EngineWidth) const
-{
-    // The engine counts a column's width in characters of 6 pixels; the
-    // view's font is wider (a date "07.03.2025 09:41" did not fit in its
-    // 18), so each character counts as wide as a digit, plus the cell's margins.
-    constexpr int kEngineCharWidth = 6;
-    const int characters = (EngineWidth + kEngineCharWidth - 1) / kEngineCharWidth;
-    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
-    return std::max(EngineWidth, characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + margins);
-}
 
 void TZibShellList::SaveColumnWidths()
 {
@@ -104,7 +165,7 @@ void TZibShellList::CreateColumns()
             const bool remembered = FKeepColumnWidths && index < MaxColumns - 1
                 && FColumnWidths[static_cast<std::size_t>(index)] >= 1;
             addColumn(title, toQt(alignment),
-                      remembered ? FColumnWidths[static_cast<std::size_t>(index)] : WidthInFont(width));
+                      remembered ? FColumnWidths[static_cast<std::size_t>(index)] : widthInFont(*this, width));
             if (index < MaxColumns)
                 FColumnMap[static_cast<std::size_t>(index)] = FDetailIndex;
         }
@@ -157,68 +218,11 @@ void TZibShellList::SortItems()
         }
         return;
     }
-    if (data.Folder && data.FolderColumn == 0 && SortByNameKeys(*data.Folder))
+    if (data.Folder && data.FolderColumn == 0 && sortByNameKeys(*this, *data.Folder))
         return;
     sortItems([&data](const ListItem& a, const ListItem& b) { return ListSortCompare(a, b, data); });
 }
 
-bool TZibShellList::SortByNameKeys(const platform::ShellFolder& Folder)
-{
-    // The order ListSortCompare gives by names, with the folder's keys
-    // asked once per item instead of two names decoded per comparison:
-    // the parent-folder item (no key) first in both directions.
-    const std::size_t n = static_cast<std::size_t>(count());
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), std::uint32_t(0));
-    {
-        // The keys live only while the places are sorted.
-        SortKeys keys(n);
-        std::size_t parentRow = n;
-        for (std::size_t i = 0; i < n; ++i) {
-            const TZibShellListItem* record = recordOf(*item(static_cast<int>(i)));
-            if (!record || record->IsParentItem) {
-                keys.AddEmpty();
-                if (record)
-                    parentRow = i;
-            } else if (!keys.Add(Folder, record->RelativeIDList.get())) {
-                return false; // only the folder's comparison can order this one
-            }
-        }
-        // The places sorted by their keys alone: the comparisons read the
-        // keys, and an item's record only when two names are equal in
-        // natural order (the folder's tie-break decides).
-        const auto listOf = [this](std::uint32_t row) -> PCItemIDList {
-            const TZibShellListItem* record = recordOf(*item(static_cast<int>(row)));
-            return record ? record->RelativeIDList.get() : nullptr;
-        };
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            if (a == parentRow || b == parentRow)
-                return a == parentRow && b != parentRow;
-            const QByteArrayView keyA = keys[a];
-            const QByteArrayView keyB = keys[b];
-            int byKey = keyA.compare(keyB);
-            if (byKey == 0) {
-                const PCItemIDList listA = listOf(a);
-                const PCItemIDList listB = listOf(b);
-                if (listA && listB)
-                    byKey = SortKeys::Compare(Folder, keyA, listA, keyB, listB);
-            }
-            return byKey * SortSign < 0;
-        });
-    }
-    // Then the items by their places' ranks. An item's index is its place
-    // before the sort until the sort is done.
-    std::vector<std::uint32_t> rank(n);
-    for (std::size_t at = 0; at < n; ++at)
-        rank[order[at]] = static_cast<std::uint32_t>(at);
-    order = {};
-    sortItems([&rank](const ListItem& a, const ListItem& b) {
-        const std::uint32_t rankA = rank[static_cast<std::size_t>(a.index())];
-        const std::uint32_t rankB = rank[static_cast<std::size_t>(b.index())];
-        return rankA < rankB ? -1 : (rankA > rankB ? 1 : 0);
-    });
-    return true;
-}
 
 void TZibShellList::UpdateSortArrows()
 {

@@ -322,11 +322,6 @@ bool TZibShellList::CreateNewFolder(const QString& Name, bool EditAfter)
 
 // ---- Selected names ------------------------------------------------------------
 
-void TZibShellList::ClearSelectedNames()
-{
-    FSelectedNames.clear();
-    FSelectedNamesFilled = false;
-}
 
 const QStringList& TZibShellList::GetSelectedNames()
 {
@@ -429,7 +424,8 @@ bool TZibShellList::RenameItem(ListItem& Item, QString& Text)
     const QStringList files{Path() + FBrowser->ObjectName()};
     const bool renamed = RenameCurrentObject(Text, false);
     record->RelativeIDList = FBrowser->GetObjectIDList();
-    ClearSelectedNames();
+    FSelectedNames.clear();
+    FSelectedNamesFilled = false;
     if (ViewStyle() == vsIcon) {
         // The icons are arranged afresh; the edited item is gone with the old ones.
         Populate();

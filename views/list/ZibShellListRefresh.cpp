@@ -65,6 +65,28 @@ private:
     QHash<QByteArray, std::deque<TZibShellListItem*>> m_byItem;
 };
 
+// Puts objects of `folder` in the folder's own order.
+void inFolderOrder(const platform::ShellFolder* folder, std::vector<platform::IdListPtr>& Items)
+{
+    if (!folder || Items.size() < 2)
+        return;
+    SortKeys keys(Items.size());
+    for (const platform::IdListPtr& item : Items) {
+        if (!keys.Add(*folder, item.get()))
+            keys.AddEmpty();
+    }
+    std::vector<std::size_t> order(Items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return SortKeys::Compare(*folder, keys[a], Items[a].get(), keys[b], Items[b].get()) < 0;
+    });
+    std::vector<platform::IdListPtr> sorted;
+    sorted.reserve(Items.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(Items[i]));
+    Items = std::move(sorted);
+}
+
 } // namespace
 
 // ---- Delayed refresh -------------------------------------------------------
@@ -96,11 +118,6 @@ void TZibShellList::AwaitOwnChanges(const platform::VerbOutcome& Outcome)
         for (const QByteArray& source : Outcome.sources)
             changed.append(platform::bytepath::parentPath(platform::bytepath::withoutTrailingSlash(source)));
     }
-    AwaitChangesIn(changed);
-}
-
-void TZibShellList::AwaitChangesIn(const QList<QByteArray>& ChangedFolders)
-{
     // The registry announces only what it watches: the folder shown, once
     // the list has registered it.
     if (FNotifier->RegisteredMask() == 0)
@@ -108,13 +125,14 @@ void TZibShellList::AwaitChangesIn(const QList<QByteArray>& ChangedFolders)
     const QByteArray shown = platform::bytepath::withoutTrailingSlash(QFile::encodeName(Path()));
     if (shown.isEmpty())
         return;
-    for (const QByteArray& folder : ChangedFolders) {
+    for (const QByteArray& folder : changed) {
         if (platform::bytepath::withoutTrailingSlash(folder) == shown) {
             FAwaitingOwnChanges = true;
             return;
         }
     }
 }
+
 
 void TZibShellList::RefreshTimerTick()
 {
@@ -236,19 +254,6 @@ void TZibShellList::RefreshItems()
     SelectAwaited(true);
 }
 
-void TZibShellList::ListingChanged(const model::ListingDelta& Delta)
-{
-    if (!FFollowsListing)
-        return;
-    // A change the listing applies after the list's own refresh (it was
-    // held, or collected a while) is shown by the next one.
-    if (!FCatchingUp && (!Delta.removedItems.isEmpty() || !Delta.inserted.isEmpty()))
-        RestartRefreshTimer();
-    for (const QByteArray& gone : Delta.removedItems)
-        FListingChanges.emplace_back(gone, false);
-    for (const int row : Delta.inserted)
-        FListingChanges.emplace_back(platform::idlist::itemBytes(FListing->item(row)), true);
-}
 
 void TZibShellList::ApplyListingChanges()
 {
@@ -290,7 +295,7 @@ void TZibShellList::ApplyListingChanges()
                 if (said.value() && !shown.contains(said.key()))
                     came.push_back(platform::idlist::fromBytes(said.key()));
             }
-            InFolderOrder(came);
+            inFolderOrder(FBrowser->ShellFolder(), came);
             for (const platform::IdListPtr& item : came) {
                 if (FBrowser->TakeListedObject(item.get()))
                     AddCurrentObject(FDetails);
@@ -307,27 +312,6 @@ void TZibShellList::ApplyListingChanges()
         DoOperation(Operation(sopCut) | Operation(sopRemove), vanished, QString());
 }
 
-void TZibShellList::InFolderOrder(std::vector<platform::IdListPtr>& Items) const
-{
-    const platform::ShellFolder* folder = FBrowser->ShellFolder();
-    if (!folder || Items.size() < 2)
-        return;
-    SortKeys keys(Items.size());
-    for (const platform::IdListPtr& item : Items) {
-        if (!keys.Add(*folder, item.get()))
-            keys.AddEmpty();
-    }
-    std::vector<std::size_t> order(Items.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return SortKeys::Compare(*folder, keys[a], Items[a].get(), keys[b], Items[b].get()) < 0;
-    });
-    std::vector<platform::IdListPtr> sorted;
-    sorted.reserve(Items.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(Items[i]));
-    Items = std::move(sorted);
-}
 
 void TZibShellList::SelectWhenShown(const QList<QByteArray>& Paths)
 {
