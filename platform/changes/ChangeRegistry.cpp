@@ -9,6 +9,7 @@
 #include "platform/volumes/MountTable.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QMetaObject>
 #include <QScopeGuard>
 
@@ -284,8 +285,15 @@ void ChangeRegistry::enqueuePaths(const std::vector<PathChange>& changes)
     if (trashChanged)
         m_pending.emplace_back(Change{SHCNE_UPDATEDIR, idlist::copy(m_trashIdList.get()), {}, {}, {}});
     // Delivered in a pass of its own: reading thousands of changes and
-    // handing them out are two steps for the window, not one.
-    scheduleDelivery();
+    // handing them out are two steps for the window, not one; and what
+    // comes in pieces meanwhile goes with it.
+    if (m_gathering || m_deliveryScheduled)
+        return;
+    m_gathering = true;
+    QTimer::singleShot(kGatherMs, this, [this] {
+        m_gathering = false;
+        scheduleDelivery();
+    });
 }
 
 void ChangeRegistry::post(long event, const IdList* item1, const IdList* item2)

@@ -47,6 +47,11 @@ public:
 
     static constexpr std::size_t kEnumeratedWatchLimit = 1024;
     static constexpr int kDeliverySliceMs = 20;
+    // What the watchers report is gathered this long before it is handed
+    // out: a burst read from the kernel in many small pieces is parsed and
+    // delivered in a few slices (each slice opens the folders concerned
+    // once), not piece by piece.
+    static constexpr int kGatherMs = 10;
 
     explicit ChangeRegistry(std::shared_ptr<const ShellNamespace> ns,
                             std::size_t enumeratedWatchLimit = kEnumeratedWatchLimit, QObject* parent = nullptr);
@@ -139,6 +144,7 @@ private:
     // burst of thousands of changes costs one lookup per change.
     std::unordered_map<QByteArray, std::unique_ptr<ShellNamespace::EntryBatch>> m_sliceFolders;
     bool m_deliveryScheduled = false;
+    bool m_gathering = false; // a delivery of the watchers' reports is due after kGatherMs
     bool m_delivering = false;
 };
 

@@ -426,6 +426,12 @@ void TZibShellList::SetShownListing(std::shared_ptr<model::FolderListing> Listin
                                      [this](const model::ListingDelta& Delta) {
             if (!FFollowsListing)
                 return;
+            if (count() > RefreshLimit) {
+                // Refreshed by building the items again: nothing to keep.
+                FFollowsListing = false;
+                FListingChanges.clear();
+                return;
+            }
             // A change the listing applies after the list's own refresh (it
             // was held, or collected a while) is shown by the next one.
             if (!FCatchingUp && (!Delta.removedItems.isEmpty() || !Delta.inserted.isEmpty()))

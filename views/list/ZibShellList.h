@@ -215,6 +215,9 @@ public:
     // RefreshTimerTick runs RefreshDelayMs after the last restart.
     void RestartRefreshTimer();
     static constexpr int RefreshDelayMs = 500;
+    // Above this many items a refresh builds the items again from the
+    // folder's listing (and sorts them) instead of applying its changes.
+    static constexpr int RefreshLimit = 300;
     // A refresh is on its way: the timer runs, or an operation of the
     // list's own changed the folder shown and the change registry has not
     // announced it yet.

@@ -34,8 +34,6 @@ using platform::ListItem;
 
 namespace {
 
-// Above this many items a refresh rebuilds the list instead of matching items.
-constexpr int kIncrementalRefreshLimit = 300;
 
 TZibShellListItem* recordOf(const ListItem& item)
 {
@@ -164,7 +162,7 @@ void TZibShellList::RefreshItems()
     FAwaitingOwnChanges = false;
     // Above the limit the items are built again from the listing (and
     // sorted), as the visitor has always seen it; nothing is read.
-    if (count() > kIncrementalRefreshLimit) {
+    if (count() > RefreshLimit) {
         Populate();
         return;
     }
