@@ -4,6 +4,7 @@
 #include "platform/changes/ShellChangeEvents.h"
 #include "platform/namespace/ItemData.h"
 #include "platform/namespace/ShellTypes.h"
+#include "platform/paths/PartialNames.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -41,6 +42,17 @@ QByteArray identityOf(const IdList* item)
     if (first && platform::item::decode(first, view) && view.isEntry())
         return view.payload.toByteArray();
     return idlist::itemBytes(item);
+}
+
+// A copy still being made under its temporary name is not an object yet:
+// the folder's reading skips it, and so does what is heard of it; it
+// arrives with its rename into place.
+bool isPartialEntry(const IdList* item)
+{
+    const std::uint8_t* first = idlist::itemAt(item, 0);
+    platform::item::ItemView view;
+    return first && platform::item::decode(first, view) && view.isEntry()
+        && platform::partialname::isPartial(view.payload);
 }
 
 constexpr long kFollowedEvents = platform::SHCNE_CREATE | platform::SHCNE_MKDIR | platform::SHCNE_DELETE
@@ -433,7 +445,7 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
     bool readable = true;
     const auto set = [&](IdListPtr item, bool present) {
         Effect& effect = effects[identityOf(item.get())];
-        effect.item = present ? std::move(item) : nullptr;
+        effect.item = present && !isPartialEntry(item.get()) ? std::move(item) : nullptr;
         effect.updated = false;
         effect.updateOnly = false;
     };

@@ -27,6 +27,8 @@ set -euo pipefail
 # draw the theme's symbolic icons and the toolbar's own pictures.
 # locales makes the ru_RU.UTF-8 locale (generated below), in which a test
 # compares the list's name order with ls's.
+# e2fsprogs (mkfs.ext4) makes the image of the slow stick a test mounts in
+# the root, on which a copy lasts long enough to read the progress window.
 # zlib1g-dev inflates compressed SVGs (.svgz) so that the thumbnailer can
 # check what they reference before Qt's renderer sees them.
 packages=(
@@ -39,7 +41,7 @@ packages=(
   python3-pyatspi at-spi2-core dbus-daemon
   libglib2.0-bin trash-cli
   cage xwayland qt6-wayland grim
-  locales
+  locales e2fsprogs
   dpkg-dev lintian appstream desktop-file-utils
 )
 

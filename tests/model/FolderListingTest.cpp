@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -171,6 +172,44 @@ TEST_F(Listing, RenamesInsideAndAcrossFoldersMoveRows)
     // A view about to show the rows catches up with the disk first.
     listing->catchUp();
     EXPECT_EQ(names(*listing), (std::vector<QByteArray>{"incoming", "uno"}));
+    EXPECT_EQ(listing->fullReads(), 1);
+}
+
+// The file operations build a copy under a temporary name and rename it
+// into place; what is heard of the copy meanwhile (made, written, an old
+// file set aside under such a name) makes no row of it, only a name that
+// merely looks like one does.
+TEST_F(Listing, ACopyUnderItsTemporaryNameIsNoRowUntilItIsPlaced)
+{
+    touch("old.rpf");
+    const auto listing = cache.listing(box());
+    ASSERT_TRUE(listing->ensureCurrent());
+    const auto sortedNames = [&] {
+        std::vector<QByteArray> out = names(*listing);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    touch(".zavel-1f3a.part");
+    touch(".zavel-notes");
+    const int fd = ::open(bytes(".zavel-1f3a.part").constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "data", 4), 4);
+    ::close(fd);
+    listing->catchUp();
+    EXPECT_EQ(sortedNames(), (std::vector<QByteArray>{".zavel-notes", "old.rpf"}));
+
+    ASSERT_EQ(::rename(bytes(".zavel-1f3a.part").constData(), bytes("new.rpf").constData()), 0);
+    listing->catchUp();
+    EXPECT_EQ(sortedNames(), (std::vector<QByteArray>{".zavel-notes", "new.rpf", "old.rpf"}));
+
+    // Replacing: the old file set aside, then removed.
+    ASSERT_EQ(::rename(bytes("old.rpf").constData(), bytes(".zavel-2b.part").constData()), 0);
+    listing->catchUp();
+    EXPECT_EQ(sortedNames(), (std::vector<QByteArray>{".zavel-notes", "new.rpf"}));
+    remove(".zavel-2b.part");
+    listing->catchUp();
+    EXPECT_EQ(sortedNames(), (std::vector<QByteArray>{".zavel-notes", "new.rpf"}));
     EXPECT_EQ(listing->fullReads(), 1);
 }
 
