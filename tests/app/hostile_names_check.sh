@@ -147,7 +147,7 @@ new_folder_line_break() {
   editor_opened || { fail new-folder-line-break "the new folder's name was not opened for editing"; return; }
   xdotool key ctrl+a ctrl+v Return
   settle said "Имя не может содержать управляющие символы (здесь: перевод строки)" \
-    || fail new-folder-line-break "no refusal of a name with a line break"
+    || fail new-folder-line-break "no refusal of a name with a line break (the clipboard holds \"$(xclip -selection clipboard -o 2>&1 | od -c | head -3)\")"
   [ -n "$(find "$club" -mindepth 1 -name '*
 *')" ] && fail new-folder-line-break "a folder with a line break in its name was made"
   [ -d "$club/Новая папка" ] || fail new-folder-line-break "the new folder lost its name"
