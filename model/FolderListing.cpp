@@ -6,7 +6,6 @@
 #include "platform/namespace/ShellTypes.h"
 #include "platform/paths/PartialNames.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
@@ -22,10 +21,7 @@ namespace {
 using platform::IdList;
 namespace idlist = platform::idlist;
 
-// What names an object within its folder across changes: an entry's file
-// name (a deletion reports the name, not what the entry was), any other
-// item's whole bytes.
-// The hash of an item's identity, without a copy of its bytes.
+// The hash of an item's identity (identityOf), without a copy of its bytes.
 std::size_t identityHash(const IdList* item)
 {
     const std::uint8_t* first = idlist::itemAt(item, 0);
@@ -35,6 +31,9 @@ std::size_t identityHash(const IdList* item)
     return qHash(QByteArrayView(reinterpret_cast<const char*>(item), static_cast<qsizetype>(idlist::size(item))).chopped(2));
 }
 
+// What names an object within its folder across changes: an entry's file
+// name (a deletion reports the name, not what the entry was), any other
+// item's whole bytes.
 QByteArray identityOf(const IdList* item)
 {
     const std::uint8_t* first = idlist::itemAt(item, 0);
