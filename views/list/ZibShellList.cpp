@@ -372,7 +372,7 @@ bool TZibShellList::Populate()
             // The folder's listing, shared with the tree when it shows the
             // same folder: read once for both, already in the folder's order.
             const std::shared_ptr<model::FolderListing> listing = ShownListing();
-            for (int row = 0; row < listing->count(); ++row) {
+            for (int row = 0; listing && row < listing->count(); ++row) {
                 if (FBrowser->TakeListedObject(listing->item(row)))
                     AddCurrentObject(FDetails);
             }
@@ -405,6 +405,8 @@ std::shared_ptr<model::FolderListing> TZibShellList::ShownListing()
     const std::shared_ptr<platform::ShellFolder>& folder = FBrowser->SharedFolder();
     if (!FListing || !folder || !platform::idlist::sameBytes(FListing->absoluteIdList(), folder->absoluteIdList()))
         SetShownListing(Listings().listing(folder));
+    if (!FListing)
+        return nullptr; // no folder bound: nothing to show
     // What the listing reports now is applied by the caller.
     const panes::FlagScope catchingUp(FCatchingUp, true);
     if (FReadAgain)

@@ -170,7 +170,7 @@ void TZibShellList::RefreshItems()
         // The listing is made current (it may read the folder again and
         // report the difference) and what it reported is applied.
         const std::shared_ptr<model::FolderListing> shown = FListing;
-        if (ShownListing() == shown && FFollowsListing) {
+        if (shown && ShownListing() == shown && FFollowsListing) {
             ApplyListingChanges();
             SelectAwaited(true);
             return;
@@ -193,7 +193,7 @@ void TZibShellList::RefreshItems()
         const int known = count();
         if (ReadsFolder()) {
             const std::shared_ptr<model::FolderListing> listing = ShownListing();
-            for (int row = 0; row < listing->count(); ++row) {
+            for (int row = 0; listing && row < listing->count(); ++row) {
                 if (!FBrowser->TakeListedObject(listing->item(row)))
                     continue;
                 if (TZibShellListItem* known = unseen.Take(platform::idlist::itemBytes(listing->item(row))))
