@@ -158,6 +158,31 @@ TEST_F(Listing, HeldRowsStayAsTheyAreUntilTheHoldGoes)
     EXPECT_EQ(listing->fullReads(), 1);
 }
 
+TEST_F(Listing, ANameThatChangesItsKindOrIsALinkIsFoundByItsName)
+{
+    touch("turns");
+    touch("target");
+    ASSERT_EQ(::symlink(bytes("target").constData(), bytes("link").constData()), 0);
+    world.tree.folder(QStringLiteral("home/box/folder-link-target"));
+    ASSERT_EQ(::symlink(bytes("folder-link-target").constData(), bytes("folder-link").constData()), 0);
+    const auto listing = cache.listing(box());
+    ASSERT_TRUE(listing->ensureCurrent());
+    ASSERT_EQ(listing->count(), 5);
+    // A file becomes a folder of the same name; links go (the watcher
+    // reports them as files, whatever they led to).
+    remove("turns");
+    world.tree.folder(QStringLiteral("home/box/turns"));
+    remove("link");
+    remove("folder-link");
+    listing->catchUp();
+    EXPECT_EQ(names(*listing), (std::vector<QByteArray>{"folder-link-target", "turns", "target"}));
+    const int turns = 1;
+    item::ItemView view;
+    ASSERT_TRUE(item::decode(idlist::itemAt(listing->item(turns), 0), view));
+    EXPECT_TRUE(view.isDirectory());
+    EXPECT_EQ(listing->fullReads(), 1);
+}
+
 TEST_F(Listing, RenamesInsideAndAcrossFoldersMoveRows)
 {
     touch("one");
