@@ -67,8 +67,8 @@ private:
 //
 // Reading: read() at once, or readFor() a few milliseconds per call, as a
 // view that must not hold the window does. Changes the registry delivers
-// are collected and applied together once the registry's slice has
-// returned to the event loop (or when a view asks: catchUp()); creations,
+// are collected and applied together once more have had kApplyDelayMs to
+// come (or at once when a view asks: catchUp()); creations,
 // deletions and renames are applied by identifier list, with sort keys made
 // only for what is new. A change the listing cannot read as such (a whole
 // folder updated, events lost, an item that is not one of its rows) makes
@@ -125,7 +125,7 @@ public:
     // The longest a step of readFor reads before giving the window its turn.
     static constexpr int kReadStepMs = 25;
     // How long collected changes wait for more (see m_applyTimer).
-    static constexpr int kApplyDelayMs = 100;
+    static constexpr int kApplyDelayMs = 30;
     // Collected changes beyond this many are dropped, and the listing is
     // read again when next used.
     static constexpr std::size_t kPendingLimit = 100000;

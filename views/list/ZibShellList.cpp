@@ -435,8 +435,9 @@ void TZibShellList::SetShownListing(std::shared_ptr<model::FolderListing> Listin
                 return;
             }
             // A change the listing applies after the list's own refresh (it
-            // was held, or collected a while) is shown by the next one.
-            if (!FCatchingUp && (!Delta.removedItems.isEmpty() || !Delta.inserted.isEmpty()))
+            // was held, or collected a while) is shown by the next one; a
+            // refresh on its way is not put off by it.
+            if (!FCatchingUp && !RefreshPending() && (!Delta.removedItems.isEmpty() || !Delta.inserted.isEmpty()))
                 RestartRefreshTimer();
             for (const QByteArray& gone : Delta.removedItems)
                 FListingChanges.emplace_back(gone, false);
