@@ -27,6 +27,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 inspect=(/usr/bin/python3 "$here/../support/atspi_inspect.py")
+# shellcheck source=../support/cage_session.sh
+source "$here/../support/cage_session.sh"
 
 # ---- Inside cage, on a session bus of its own: start the explorer, wait
 # until its window is on the screen and known to AT-SPI, then take both.
@@ -38,16 +40,8 @@ if [ "${1:-}" = "--inside" ]; then
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@" >"$run/explorer.log" 2>&1 &
   pid=$!
   title="$(sed -n 's/^ClubName=//p' "$run/config.ini")"
-  # The frame is drawn once the screenshot holds more than the output's
-  # black; the deadline is generous, nothing is timed.
-  for _ in $(seq 1 300); do
-    if grim "$run/screen.png" 2>>"$run/grim.log" \
-      && [ "$(identify -format '%k' "$run/screen.png" 2>/dev/null || echo 0)" -gt 16 ]; then
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  # The frame is drawn once the screenshot holds more than the output's black.
+  cage_first_frame "$run" "$pid" || true
   parts=("frame:Zavel Explorer - $title" "menu bar:" "status bar:")
   # Only the kiosk has the title line.
   case " $* " in *" --kiosk "*) parts+=("label:Zavel Explorer - $title") ;; esac
@@ -71,59 +65,18 @@ echo r >"$club/readme.txt"
 echo x >"$outside/x.txt"
 ln -s "$outside" "$club/to-outside"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-for tool in cage Xwayland grim identify convert dbus-run-session; do
-  command -v "$tool" >/dev/null 2>&1 \
-    || skip "$tool is not installed (the Debian packages cage, xwayland, grim, imagemagick, dbus-daemon)"
-done
-compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null \
-  || skip "Qt's Wayland plugin is not installed (the Debian package qt6-wayland)"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
-
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null 2>&1 || skip "cage refuses root and setpriv is missing"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${as_user[@]}" test -x "$explorer" || skip "the user nobody cannot run $explorer"
-  chmod -R a+rX "$work"
-fi
-
-outside_state() {
-  (cd "$outside" && find . -printf '%p %y %s %T@ %l\n' | sort && find . -type f -exec md5sum {} + | sort)
-}
+cage_requirements cage Xwayland grim identify convert dbus-run-session
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || cage_skip "python3-pyatspi is not installed"
 outside_before="$(outside_state)"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # start NAME CAGE-FLAGS ARGS...: one start under cage; its files in WORK/NAME.
 start() {
   local name="$1" flags="$2"
   shift 2
   local run="$work/$name"
-  mkdir -p "$run/runtime" "$run/home"
+  mkdir -p "$run"
   printf '[Security]\nShowFiles=1\nAccesedPath=%s\n[Personalization]\nClubName=Рамка\n' "$club" >"$run/config.ini"
-  chmod 0700 "$run/runtime"
-  if [ ${#as_user[@]} -gt 0 ]; then
-    chown -R 65534:65534 "$run"
-  fi
-  # shellcheck disable=SC2086 # the flags are words
-  "${as_user[@]}" env HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    QT_QPA_PLATFORM=wayland ZAVEL_AUTO_DISMISS_DIALOGS=1 \
-    timeout 180 cage $flags -- dbus-run-session -- bash "$0" --inside "$run" "$explorer" --config "$run/config.ini" "$@" \
-    >"$run/cage.log" 2>&1 || true
-  if [ ! -e "$run/inside" ]; then
-    echo "cage did not start:"
-    cat "$run/cage.log"
-    skip "cage cannot run here"
-  fi
+  cage_run "$run" "$flags" 180 -- dbus-run-session -- bash "$0" --inside "$run" "$explorer" --config "$run/config.ini" "$@"
 }
 
 # How many pixels of the region WxH+X+Y of the screenshot are dark (text,

@@ -20,6 +20,9 @@
 # as root, so as root every start runs as the user nobody.
 #   hostile_startup_order_check.sh EXPLORER WORK-DIR
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../support/cage_session.sh
+source "$here/../support/cage_session.sh"
 
 # ---- Inside cage: start the explorer, wait for its first frame, take it.
 if [ "${1:-}" = "--inside" ]; then
@@ -30,16 +33,10 @@ if [ "${1:-}" = "--inside" ]; then
   "$@" >"$run/explorer.log" 2>&1 &
   pid=$!
   # The window is on the screen once the screenshot holds more than the
-  # output's black; the deadline is generous, nothing is timed.
-  for _ in $(seq 1 300); do
-    if grim "$run/screen.png" 2>>"$run/grim.log" \
-      && [ "$(identify -format '%k' "$run/screen.png" 2>/dev/null || echo 0)" -gt 16 ]; then
-      : >"$run/shot"
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  # output's black.
+  if cage_first_frame "$run" "$pid"; then
+    : >"$run/shot"
+  fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   exit 0
@@ -56,58 +53,17 @@ echo x >"$outside/x.txt"
 echo y >"$outside/docs/y.txt"
 ln -s "$outside" "$club/to-outside"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-for tool in cage Xwayland grim identify compare; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (the Debian packages cage, xwayland, grim, imagemagick)"
-done
-compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null \
-  || skip "Qt's Wayland plugin is not installed (the Debian package qt6-wayland)"
-
-# As root every start runs as nobody, who must reach the program and the fixture.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null 2>&1 || skip "cage refuses root and setpriv is missing"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  "${as_user[@]}" test -x "$explorer" || skip "the user nobody cannot run $explorer"
-  chmod -R a+rX "$work"
-fi
-
-outside_state() {
-  (cd "$outside" && find . -printf '%p %y %s %T@ %l\n' | sort && find . -type f -exec md5sum {} + | sort)
-}
+cage_requirements cage Xwayland grim identify compare
 outside_before="$(outside_state)"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # start NAME CONFIG-BODY ARGS...: one start under cage; its files in WORK/NAME.
 start() {
   local name="$1" body="$2"
   shift 2
   local run="$work/$name"
-  mkdir -p "$run/runtime" "$run/home"
+  mkdir -p "$run"
   printf '%b' "$body" >"$run/config.ini"
-  chmod 0700 "$run/runtime"
-  if [ ${#as_user[@]} -gt 0 ]; then
-    chown -R 65534:65534 "$run"
-    chmod a+r "$run/config.ini"
-  fi
-  "${as_user[@]}" env HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    QT_QPA_PLATFORM=wayland QT_LOGGING_RULES="zavel.list.debug=true" ZAVEL_AUTO_DISMISS_DIALOGS=1 \
-    timeout 120 cage -r -- bash "$0" --inside "$run" "$explorer" --config "$run/config.ini" "$@" \
-    >"$run/cage.log" 2>&1 || true
-  if [ ! -e "$run/inside" ]; then
-    echo "cage did not start:"
-    cat "$run/cage.log"
-    skip "cage cannot run here"
-  fi
+  cage_run "$run" -r 120 QT_LOGGING_RULES="zavel.list.debug=true" -- bash "$0" --inside "$run" "$explorer" --config "$run/config.ini" "$@"
 }
 
 # The list's corner, where the first items stand: below the menu and the
