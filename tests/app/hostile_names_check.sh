@@ -96,7 +96,8 @@ select_by_typing() { # PREFIX NAME
 # TEXT on the clipboard, owned by another program, once it answers with it.
 text_from_another_program() { # TEXT
   [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null || true
-  printf '%s' "$1" | xclip -selection clipboard -i &
+  # In the foreground (-quiet), so its end can be seen.
+  printf '%s' "$1" | xclip -quiet -selection clipboard -i >>"$work/xclip.log" 2>&1 &
   xclip_pid=$!
   settle clipboard_holds "$1"
 }
@@ -137,17 +138,42 @@ extension_rename
 
 # A new folder whose name gets a pasted line break: refused with the reason,
 # and no folder of two lines.
+line_break=$'nl1\nnl2'
+# The pasted text, once more where the editor got none because the other
+# program no longer held the clipboard when the editor asked (seen once on a
+# machine building packages beside the tests): that is the other program's
+# loss, not this program's; a paste of nothing while it still holds the text
+# is a failure.
+paste_line_break() {
+  local attempt
+  for attempt in 1 2; do
+    mark_log
+    xdotool key ctrl+a ctrl+v Return
+    settle said_either "Имя не может содержать управляющие символы (здесь: перевод строки)" "Имя не может быть пустым" \
+      || return 1
+    said "Имя не может содержать управляющие символы" && return 0
+    clipboard_holds "$line_break" && return 1
+    echo "the other program lost the clipboard (its owner $(owner_state)); pasting once more" >&2
+    text_from_another_program "$line_break" || return 1
+    click_on "list item" "Новая папка" || return 1
+    focused "list item" "Новая папка" || return 1
+    xdotool key F2
+    editor_opened || return 1
+  done
+  return 1
+}
+said_either() { said "$1" || said "$2"; }
+owner_state() { kill -0 "$xclip_pid" 2>/dev/null && echo runs || echo "has ended"; }
 new_folder_line_break() {
-  text_from_another_program $'nl1\nnl2' \
+  text_from_another_program "$line_break" \
     || { fail new-folder-line-break "the other program's text did not reach the clipboard"; return; }
   focused "${list_pane[@]}" || { fail new-folder-line-break "the list is without the focus"; return; }
   click_on "push button" "Создать папку" || { fail new-folder-line-break "no new folder button"; return; }
   centre "list item" "Новая папка" "$deadline" >/dev/null \
     || { fail new-folder-line-break "the new folder did not appear in the list"; return; }
   editor_opened || { fail new-folder-line-break "the new folder's name was not opened for editing"; return; }
-  xdotool key ctrl+a ctrl+v Return
-  settle said "Имя не может содержать управляющие символы (здесь: перевод строки)" \
-    || fail new-folder-line-break "no refusal of a name with a line break (the clipboard holds \"$(xclip -selection clipboard -o 2>&1 | od -c | head -3)\")"
+  paste_line_break \
+    || fail new-folder-line-break "no refusal of a name with a line break (the clipboard holds \"$(xclip -selection clipboard -o 2>&1 | od -c | head -3)\", its owner $(owner_state))"
   [ -n "$(find "$club" -mindepth 1 -name '*
 *')" ] && fail new-folder-line-break "a folder with a line break in its name was made"
   [ -d "$club/Новая папка" ] || fail new-folder-line-break "the new folder lost its name"
