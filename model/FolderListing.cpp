@@ -201,6 +201,7 @@ int FolderListing::find(const IdList* item) const
 
 std::vector<const IdList*> FolderListing::rowsOfIdentity(const QByteArray& identity) const
 {
+    ensureIndex();
     std::vector<const IdList*> found;
     const std::size_t hash = qHash(QByteArrayView(identity));
     auto at = std::lower_bound(m_index.begin(), m_index.end(), IndexEntry{hash, nullptr},
@@ -212,13 +213,22 @@ std::vector<const IdList*> FolderListing::rowsOfIdentity(const QByteArray& ident
     return found;
 }
 
-void FolderListing::rebuildIndex()
+void FolderListing::ensureIndex() const
 {
+    if (m_indexed)
+        return;
     m_index.clear();
     m_index.reserve(m_rows.size());
     for (const IdListPtr& row : m_rows)
         m_index.emplace_back(identityHash(row.get()), row.get());
     std::sort(m_index.begin(), m_index.end());
+    m_indexed = true;
+}
+
+void FolderListing::dropIndex()
+{
+    std::vector<IndexEntry>().swap(m_index);
+    m_indexed = false;
 }
 
 IdListPtr FolderListing::childItem(const IdList* absolute) const
@@ -318,7 +328,7 @@ void FolderListing::finishRead()
     m_stale = false;
     if (!m_complete) {
         m_rows = std::move(rows);
-        rebuildIndex();
+        dropIndex();
         m_complete = true;
         Q_EMIT populated();
     } else {
@@ -361,7 +371,7 @@ void FolderListing::replaceRows(std::vector<IdListPtr> rows)
     before.clear();
     after.clear();
     m_rows = std::move(rows);
-    rebuildIndex();
+    dropIndex();
     if (!delta.isEmpty())
         Q_EMIT rowsChanged(delta);
 }
@@ -543,7 +553,8 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
             }
         }
         m_rows.resize(kept);
-        std::erase_if(m_index, [&gone](const IndexEntry& entry) { return gone.contains(entry.second); });
+        if (m_indexed)
+            std::erase_if(m_index, [&gone](const IndexEntry& entry) { return gone.contains(entry.second); });
     }
 
     // The rows that came, in order among themselves, then each placed
@@ -560,17 +571,20 @@ bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& de
             for (; from < at; ++from)
                 merged.push_back(std::move(m_rows[from]));
             delta.inserted.append(static_cast<int>(merged.size()));
-            added.emplace_back(identityHash(arrival.get()), arrival.get());
+            if (m_indexed)
+                added.emplace_back(identityHash(arrival.get()), arrival.get());
             merged.push_back(std::move(arrival));
         }
         for (; from < m_rows.size(); ++from)
             merged.push_back(std::move(m_rows[from]));
         m_rows = std::move(merged);
-        std::sort(added.begin(), added.end());
-        std::vector<IndexEntry> index;
-        index.reserve(m_index.size() + added.size());
-        std::merge(m_index.begin(), m_index.end(), added.begin(), added.end(), std::back_inserter(index));
-        m_index = std::move(index);
+        if (m_indexed) {
+            std::sort(added.begin(), added.end());
+            std::vector<IndexEntry> index;
+            index.reserve(m_index.size() + added.size());
+            std::merge(m_index.begin(), m_index.end(), added.begin(), added.end(), std::back_inserter(index));
+            m_index = std::move(index);
+        }
     }
     if (!changed.empty()) {
         if (changed.size() * 32 < m_rows.size()) {

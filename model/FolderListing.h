@@ -164,7 +164,12 @@ private:
     // The rows whose identity is this one's (at most one, unless a name
     // turned from a file into a folder).
     std::vector<const platform::IdList*> rowsOfIdentity(const QByteArray& identity) const;
-    void rebuildIndex();
+    // The index is made when a change or a lookup first needs it, and
+    // dropped when the rows are replaced: most listings (the folders a
+    // visitor looks into) never see a change, and 16 bytes a row of a
+    // folder of 100,000 would be kept for nothing.
+    void ensureIndex() const;
+    void dropIndex();
     // The relative item of an absolute list when it is one of this folder's
     // objects (its parent is the folder); null otherwise.
     IdListPtr childItem(const platform::IdList* absolute) const;
@@ -193,7 +198,8 @@ private:
     // folder of 100,000 objects would keep megabytes of keys for the few
     // comparisons a change needs.
     std::vector<IdListPtr> m_rows;
-    std::vector<IndexEntry> m_index; // sorted by hash
+    mutable std::vector<IndexEntry> m_index; // sorted by hash
+    mutable bool m_indexed = false;           // m_index holds every row
     bool m_keyed = true; // every row has a key (else compareIds alone orders)
     bool m_complete = false;
     bool m_stale = false;

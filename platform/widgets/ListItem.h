@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/ItemRecord.h"
+#include "platform/widgets/PooledAllocation.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,8 @@ class ListModel;
 // One item of a list control: the record is the only allocation per item.
 // Items are made and destroyed by their ListControl; pointers stay valid
 // until the item is deleted (sorting and inserting do not move records).
-class ListItem : public ItemRecord<ListItem> {
+// Items come from a pool of their size (a folder of 100,000 makes as many).
+class ListItem : public ItemRecord<ListItem>, public PooledAllocation<ListItem> {
 public:
     ~ListItem();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/ItemRecord.h"
+#include "platform/widgets/PooledAllocation.h"
 
 #include <QString>
 
@@ -29,7 +30,8 @@ struct TreeNodeSeed {
 // One node of a tree control: the record is the only allocation per node.
 // Nodes are made and destroyed by their TreeControl; a node owns its
 // children. Pointers stay valid until the node (or an ancestor) is deleted.
-class TreeNode : public ItemRecord<TreeNode> {
+// Nodes come from a pool of their size (a folder of 100,000 makes as many).
+class TreeNode : public ItemRecord<TreeNode>, public PooledAllocation<TreeNode> {
 public:
     using Compare = std::function<int(const TreeNode&, const TreeNode&)>;
 

@@ -5,6 +5,7 @@
 #include "platform/verbs/VerbOutcome.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ListControl.h"
+#include "platform/widgets/PooledAllocation.h"
 #include "shell/ShellGlobals.h"
 #include "views/common/ShellViewTypes.h"
 #include "views/common/ShellPane.h"
@@ -52,7 +53,7 @@ class ViewMessageEvent;
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
 
 // The record hung on every list item.
-class TZibShellListItem : public platform::ItemData {
+class TZibShellListItem : public platform::ItemData, public platform::PooledAllocation<TZibShellListItem> {
 public:
     TZibShellListItem(IdListPtr relative, bool isParentItem)
         : RelativeIDList(std::move(relative))

@@ -2,6 +2,7 @@
 
 #include "platform/namespace/ItemData.h"
 #include "platform/widgets/ItemData.h"
+#include "platform/widgets/PooledAllocation.h"
 #include "shell/ShellGlobals.h"
 
 #include <memory>
@@ -13,7 +14,7 @@
 // The top-level node's record (TZibShellTreeTopItem) also keeps its own
 // folder for path lookups; every other node only knows the folder that
 // holds it.
-class TZibShellTreeItem : public platform::ItemData {
+class TZibShellTreeItem : public platform::ItemData, public platform::PooledAllocation<TZibShellTreeItem> {
 public:
     // Relative to the parent node's folder; for the top-level node its
     // absolute list.
