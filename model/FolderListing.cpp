@@ -409,10 +409,11 @@ void FolderListing::changeArrived(long event, const IdList* item1, const IdList*
     if (m_pending.size() >= kPendingLimit) {
         // Nobody has asked for a long while: the next use reads the folder.
         m_pending.clear();
-        m_stale = true;
+        becomeStale();
         return;
     }
-    m_pending.push_back({event & ~platform::SHCNE_INTERRUPT, idlist::copy(item1), idlist::copy(item2)});
+    // The registry's lists are never changed once made: shared, not copied.
+    m_pending.push_back({event & ~platform::SHCNE_INTERRUPT, idlist::share(item1), idlist::share(item2)});
     if (!m_applyTimer.isActive())
         m_applyTimer.start();
 }
@@ -432,10 +433,19 @@ void FolderListing::applyPending()
     std::vector<Pending> changes;
     changes.swap(m_pending);
     ListingDelta delta;
-    if (!applyChanges(changes, delta))
-        m_stale = true;
+    const bool applied = applyChanges(changes, delta);
     if (!delta.isEmpty())
         Q_EMIT rowsChanged(delta);
+    if (!applied)
+        becomeStale();
+}
+
+void FolderListing::becomeStale()
+{
+    if (m_stale)
+        return;
+    m_stale = true;
+    Q_EMIT staled();
 }
 
 bool FolderListing::applyChanges(std::vector<Pending>& changes, ListingDelta& delta)

@@ -135,6 +135,10 @@ Q_SIGNALS:
     void rowsChanged(const model::ListingDelta& delta);
     // The first read has ended: every row is new.
     void populated();
+    // The rows no longer follow the folder change by change (a change
+    // could not be applied by row, or too many waited): a view that shows
+    // them reads them again (the next use reads the folder).
+    void staled();
 
 private:
     friend class ListingHold;
@@ -184,6 +188,7 @@ private:
     void stopFollowing();
     void changeArrived(long event, const platform::IdList* item1, const platform::IdList* item2);
     void applyPending();
+    void becomeStale();
     // Applies one batch of changes; false when one of them could not be
     // read by row (the listing is then stale).
     bool applyChanges(std::vector<Pending>& changes, ListingDelta& delta);

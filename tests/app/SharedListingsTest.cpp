@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,21 @@ protected:
         ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644));
     }
     platform::TreeNode* topNode() const { return form->ShellTree->firstNode(); }
+    static platform::TreeNode* childNamed(platform::TreeNode* parent, const QString& name)
+    {
+        for (platform::TreeNode* child = parent ? parent->firstChild() : nullptr; child; child = child->nextSibling()) {
+            if (child->text() == name)
+                return child;
+        }
+        return nullptr;
+    }
+    static QStringList childTexts(const platform::TreeNode* parent)
+    {
+        QStringList texts;
+        for (const platform::TreeNode* child = parent->firstChild(); child; child = child->nextSibling())
+            texts << child->text();
+        return texts;
+    }
     std::shared_ptr<model::FolderListing> rootListing() const
     {
         IdListPtr list;
@@ -79,6 +95,34 @@ TEST_F(SharedListings, ABurstReachesBothPanesWithoutReadingTheRootAgain)
         touch("new" + QByteArray::number(i));
     ASSERT_TRUE(waitUntil([&] { return form->ShellList->count() == 405 && topNode()->childCount() == 405; }, 30000));
     EXPECT_EQ(rootListing()->fullReads(), 1);
+}
+
+// What comes into an open folder of the tree, leaves it or moves between
+// two open folders reaches the tree through the folders' listings (which
+// have applied it once), in the folders' order, folders first.
+TEST_F(SharedListings, ChangesInOpenFoldersReachTheTreeThroughTheirListings)
+{
+    platform::TreeNode* maps = childNamed(topNode(), QStringLiteral("maps"));
+    ASSERT_NE(maps, nullptr);
+    touch("maps/level1");
+    ASSERT_TRUE(form->ShellTree->expand(*maps));
+    ASSERT_TRUE(waitUntil([&] { return childTexts(maps) == QStringList{QStringLiteral("level1")}; }));
+    const QByteArray games = world.bytes(QStringLiteral("vol/Games/"));
+
+    ASSERT_EQ(::mkdir((games + "saves").constData(), 0755), 0);
+    ASSERT_EQ(::rename((games + "readme.txt").constData(), (games + "maps/readme.txt").constData()), 0);
+    ASSERT_EQ(::rename((games + "maps/level1").constData(), (games + "level1").constData()), 0);
+    ASSERT_EQ(::unlink((games + "a").constData()), 0);
+
+    const QStringList top{QStringLiteral("maps"), QStringLiteral("saves"), QString::fromUtf8("a\uFFFD"),
+                          QString::fromUtf8("a\uFFFD"), QStringLiteral("level1")};
+    const QStringList inMaps{QStringLiteral("readme.txt")};
+    ASSERT_TRUE(waitUntil([&] { return childTexts(topNode()) == top && childTexts(maps) == inMaps; }, 30000))
+        << childTexts(topNode()).join(u'|').toStdString() << " / " << childTexts(maps).join(u'|').toStdString();
+    EXPECT_EQ(childNamed(topNode(), QStringLiteral("maps")), maps) << "the open folder keeps its node";
+    EXPECT_TRUE(maps->isExpanded());
+    EXPECT_EQ(rootListing()->fullReads(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !form->ShellTree->ChangesPending(); }));
 }
 
 TEST_F(SharedListings, NamesThatLookAlikeStayApartThroughARefresh)

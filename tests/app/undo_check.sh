@@ -39,7 +39,15 @@ fail() {
   sed 's/^/    /' "$log" >&2
   failures=$((failures + 1))
 }
-settle() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+# Every step waits for its effect for up to 30 s: a loaded machine makes
+# the check slower, never wrong.
+settle() { for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done; return 1; }
+# A click on the list's item NAME, once the item has the keyboard focus:
+# the keys that follow go to the list.
+focus_list_item() { # NAME
+  click_on "list item" "$1" \
+    && /usr/bin/python3 "$here/../support/atspi_inspect.py" focused "$pid" "list item" "$1" 30
+}
 check_outside() {
   [ "$(outside_state)" = "$outside_before" ] || fail "$1" "the outside folder changed"
 }
@@ -51,7 +59,7 @@ click_on "*" "a.txt" || fail trash "a.txt not found in the list"
 xdotool key Delete
 click_on "push button" "Да" || fail trash "no question before the trash"
 settle test ! -e "$club/a.txt" || fail trash "a.txt was not trashed"
-click_on "*" "sub" # the list keeps the focus
+focus_list_item sub || fail trash "sub in the list did not take the focus"
 xdotool key ctrl+z
 settle content_is "$club/a.txt" "a's own words" || fail trash "a.txt did not come back with its content"
 [ -z "$(ls -A "$work/data/Trash/files" 2>/dev/null)" ] || fail trash "the Trash still holds it"
@@ -87,7 +95,7 @@ click_on "push button" "Да" || fail changed "no question before the trash"
 settle test ! -e "$club/a.txt" || fail changed "a.txt was not trashed"
 echo "someone else's" >"$club/a.txt" # another program takes the place
 sleep 0.8
-click_on "*" "sub"
+focus_list_item sub || fail changed "sub in the list did not take the focus"
 xdotool key ctrl+z
 centre "*" "~Отменить нельзя" >/dev/null || fail changed "no message saying why nothing was taken back"
 xdotool key Escape sleep 0.3

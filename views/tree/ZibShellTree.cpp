@@ -95,7 +95,10 @@ TZibShellTree::TZibShellTree(QWidget* AOwner)
     // Directory stays empty: the whole namespace, from the desktop down.
     FNotifier = FollowChangesAtOnce(this, TreeEventFilter | (ShowsFiles() ? FileEvents : 0), true,
                                     [this](TZibShellChangeNotifier*, TNotificationEvent Event, PCItemIDList a,
-                                           PCItemIDList b) { QueueChange(Event, a, b); });
+                                           PCItemIDList b) {
+                                        const panes::FlagScope throughListings(FTrustListings, true);
+                                        QueueChange(Event, a, b);
+                                    });
 
     // Drops (ZibShellTreeDragDrop.cpp): the whole row is the node's, beside
     // its text too, as a tree highlights a row on hover and a screen reader
@@ -292,12 +295,48 @@ void TZibShellTree::Expand(TreeNode& Node)
 std::shared_ptr<model::FolderListing> TZibShellTree::ListingOf(const TreeNode& Node,
                                                                const std::shared_ptr<platform::ShellFolder>& Folder)
 {
-    std::shared_ptr<model::FolderListing>& held = FNodeListings[&Node];
+    TNodeListing& held = FNodeListings[&Node];
     // A node that now names another folder (the same place bound anew is
     // the same listing) takes that folder's listing.
-    if (!held || !platform::idlist::sameBytes(held->absoluteIdList(), Folder->absoluteIdList()))
-        held = Listings().listing(Folder);
-    return held;
+    if (held.Listing && platform::idlist::sameBytes(held.Listing->absoluteIdList(), Folder->absoluteIdList()))
+        return held.Listing;
+    ForgetListing(Node);
+    TNodeListing& fresh = FNodeListings[&Node];
+    fresh.Listing = Listings().listing(Folder);
+    // What the listing applied, or could not, asks for the node's refresh
+    // after ChangeDelayMs, as the changes the tree hears of itself do.
+    TreeNode* const node = const_cast<TreeNode*>(&Node);
+    const auto changed = [this, node] {
+        FListingChanged.insert(node);
+        if (!FChangeTimer->isActive())
+            FChangeTimer->start();
+    };
+    const model::FolderListing* const listing = fresh.Listing.get();
+    // Without files in the tree, only folders (and links, which may stand
+    // for one) that came, went or changed concern it.
+    const auto touchesFolders = [listing](const model::ListingDelta& Delta) {
+        for (const QList<int>* rows : {&Delta.inserted, &Delta.changed}) {
+            for (const int row : *rows) {
+                if (IsFolderRow(*listing->folder(), listing->item(row)))
+                    return true;
+            }
+        }
+        for (const QByteArray& item : Delta.removedItems) {
+            platform::item::ItemView view;
+            if (!platform::item::decode(reinterpret_cast<const std::uint8_t*>(item.constData()), view)
+                || !view.isEntry() || view.isDirectory() || view.isLink())
+                return true;
+        }
+        return false;
+    };
+    fresh.Changed = connect(fresh.Listing.get(), &model::FolderListing::rowsChanged, this,
+                            [this, changed, touchesFolders](const model::ListingDelta& Delta) {
+                                if (ShowsFiles() || touchesFolders(Delta))
+                                    changed();
+                            });
+    fresh.Staled = connect(fresh.Listing.get(), &model::FolderListing::staled, this, changed);
+    FListedFolders.insert(platform::idlist::itemBytes(fresh.Listing->absoluteIdList()), node);
+    return fresh.Listing;
 }
 
 bool TZibShellTree::IsFolderRow(const platform::ShellFolder& Folder, PCItemIDList Item)
@@ -313,7 +352,18 @@ bool TZibShellTree::IsFolderRow(const platform::ShellFolder& Folder, PCItemIDLis
 
 void TZibShellTree::ForgetListing(const TreeNode& Node)
 {
-    FNodeListings.erase(&Node);
+    const auto held = FNodeListings.find(&Node);
+    if (held == FNodeListings.end())
+        return;
+    disconnect(held->second.Changed);
+    disconnect(held->second.Staled);
+    if (held->second.Listing) {
+        const QByteArray folder = platform::idlist::itemBytes(held->second.Listing->absoluteIdList());
+        if (FListedFolders.value(folder) == &Node)
+            FListedFolders.remove(folder);
+    }
+    FNodeListings.erase(held);
+    FListingChanged.erase(const_cast<TreeNode*>(&Node));
 }
 
 QByteArray TZibShellTree::ChildKey(const TreeNode& Child)

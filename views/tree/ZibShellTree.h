@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QMenu;
@@ -148,7 +149,10 @@ public:
     // of the tree takes something out of one and puts it into the other.
     void QueueChange(TNotificationEvent Event, PCItemIDList IDList1, PCItemIDList IDList2 = nullptr);
     void ApplyPendingChanges();
-    bool ChangesPending() const { return !FPendingChanges.empty() || FRefreshing || !FRefreshQueue.empty(); }
+    bool ChangesPending() const
+    {
+        return !FPendingChanges.empty() || !FListingChanged.empty() || FRefreshing || !FRefreshQueue.empty();
+    }
     static constexpr int ChangeDelayMs = 200;
     // The longest a queued refresh reads a folder before the window gets
     // its turn again.
@@ -336,12 +340,31 @@ private:
     QString FRootedAtFileSystemFolder;
     platform::TreeNode* FDragNode = nullptr; // while a drag of it starts and runs
 
-    std::unordered_map<const platform::TreeNode*, std::shared_ptr<model::FolderListing>> FNodeListings;
+    // The listing of each node that has read its folder, and the tree's
+    // connections to what the listing reports.
+    struct TNodeListing {
+        std::shared_ptr<model::FolderListing> Listing;
+        QMetaObject::Connection Changed;
+        QMetaObject::Connection Staled;
+    };
+    std::unordered_map<const platform::TreeNode*, TNodeListing> FNodeListings;
+    // The nodes with a listing by their folders' items (the absolute
+    // lists' bytes): what comes into an open one of them, or goes, reaches
+    // the tree through the listing, which has applied it, instead of being
+    // walked to change by change.
+    QHash<QByteArray, platform::TreeNode*> FListedFolders;
+    // Nodes whose listings reported a change since ApplyPendingChanges ran.
+    std::unordered_set<platform::TreeNode*> FListingChanged;
     // An explicit refresh (RefreshTree): every folder is read from the disk again.
     bool FReadAgain = false;
 
     bool FLoading = true;
     bool FExpandAnyLevel = true;
+    // Row changes in open folders with listings come through the listings:
+    // on while the tree's notifier hands over a change, which the change
+    // registry hands the listings too (a change given to QueueChange
+    // otherwise is followed by itself).
+    bool FTrustListings = false;
     bool FNotifyAtOnce = true;
     QString FLoadingFolder;
     TZibShellFolder FLoadingSpecialFolder = SF_DRIVES;

@@ -7,6 +7,7 @@
 
 #include "views/tree/ZibShellTree.h"
 
+#include "model/FolderListing.h"
 #include "platform/core/WaitCursor.h"
 #include "views/tree/TreeChildIndex.h"
 #include "views/common/ControlScopes.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using platform::TreeNode;
 using panes::FlagScope;
@@ -47,6 +49,34 @@ TLocateAction ActionFor(TNotificationEvent Event)
 bool IsRename(TNotificationEvent Event)
 {
     return Event == neFileRename || Event == neFolderRename;
+}
+
+// Whether the event brings an object into its folder, takes it out, or
+// moves it: what a folder's listing applies by row.
+bool IsRowChange(TNotificationEvent Event)
+{
+    switch (Event) {
+    case neFileCreate:
+    case neFolderCreate:
+    case neFileDelete:
+    case neFolderDelete:
+    case neFileRename:
+    case neFolderRename:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bytes of the items of `List` before its last one: its folder's.
+QByteArray FolderBytesOf(PCItemIDList List)
+{
+    const std::size_t count = platform::idlist::itemCount(List);
+    if (count == 0)
+        return {};
+    const std::uint8_t* last = platform::idlist::itemAt(List, count - 1);
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(List),
+                                   static_cast<qsizetype>(last - platform::idlist::bytes(List)));
 }
 
 // Deepest first: deleting or refreshing a node never touches a node that
@@ -85,6 +115,16 @@ void TZibShellTree::QueueChange(TNotificationEvent Event, PCItemIDList IDList1, 
 
 bool TZibShellTree::QueuePlace(TNotificationEvent Event, PCItemIDList IDList, bool Arrival)
 {
+    // What comes into an open folder whose listing follows it, or leaves
+    // it, reaches the tree through that listing (see ListingOf): the
+    // listing applies it once, and the node is refreshed from its rows.
+    if (FTrustListings && IDList && IsRowChange(Event)) {
+        const TreeNode* folder = FListedFolders.value(FolderBytesOf(IDList));
+        const auto held = folder ? FNodeListings.find(folder) : FNodeListings.end();
+        if (held != FNodeListings.end() && folder->isExpanded() && held->second.Listing->isLive()
+            && !held->second.Listing->isStale())
+            return false;
+    }
     // Changes outside the tree concern no node.
     IdListPtr inTree = TreeIDList(IDList);
     if (!inTree)
@@ -96,7 +136,7 @@ bool TZibShellTree::QueuePlace(TNotificationEvent Event, PCItemIDList IDList, bo
 void TZibShellTree::ApplyPendingChanges()
 {
     FChangeTimer->stop();
-    if (FPendingChanges.empty())
+    if (FPendingChanges.empty() && FListingChanged.empty())
         return;
     if (CommandRunning()) {
         // Not under a confirmation or a conflict: once the command has returned.
@@ -169,7 +209,8 @@ void TZibShellTree::ApplyPendingChanges()
     }
 
     // 3. Each node to refresh is refreshed once, reading its folder in
-    // steps (see ContinueQueuedRefreshes).
+    // steps (see ContinueQueuedRefreshes), with the open nodes whose
+    // listings changed (a node that went is no longer among them).
     std::vector<TreeNode*> nodes;
     {
         TreeChildIndex index;
@@ -177,6 +218,10 @@ void TZibShellTree::ApplyPendingChanges()
             if (TreeNode* node = FindNode(list.get(), index))
                 nodes.push_back(node);
         }
+    }
+    for (TreeNode* node : std::exchange(FListingChanged, {})) {
+        if (node->isExpanded() || node == selected())
+            nodes.push_back(node);
     }
     DeepestFirst(nodes);
     for (TreeNode* node : nodes)
