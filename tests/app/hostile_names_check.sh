@@ -177,6 +177,9 @@ new_folder_line_break() {
   [ -n "$(find "$club" -mindepth 1 -name '*
 *')" ] && fail new-folder-line-break "a folder with a line break in its name was made"
   [ -d "$club/Новая папка" ] || fail new-folder-line-break "the new folder lost its name"
+  # Told after the edit has closed: the keys go on to the folder that was
+  # being named.
+  focused "list item" "Новая папка" || fail new-folder-line-break "the folder lost the keyboard focus after the refusal"
 }
 mark_log
 new_folder_line_break

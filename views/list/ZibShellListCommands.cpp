@@ -422,13 +422,26 @@ bool TZibShellList::RenameItem(ListItem& Item, QString& Text)
     if (Text == Item.caption())
         return true;
     const QStringList files{Path() + FBrowser->ObjectName()};
-    const bool renamed = RenameCurrentObject(Text, false);
+    // A refusal is told once the edit has closed, as in the tree: a message
+    // box inside the commit would take the focus from an editor that is
+    // still closing, and the renamed item would not get it back.
+    const bool renamed = RenameCurrentObject(Text, true);
     record->RelativeIDList = FBrowser->GetObjectIDList();
     FSelectedNames.clear();
     FSelectedNamesFilled = false;
     if (ViewStyle() == vsIcon) {
-        // The icons are arranged afresh; the edited item is gone with the old ones.
+        // The icons are arranged afresh; the edited item is gone with the old
+        // ones. The object edited, renamed or not, is selected and has the
+        // keyboard focus again, as it had before the edit.
+        IdListPtr edited = platform::idlist::share(record->RelativeIDList.get());
         Populate();
+        if (const int row = IndexOfIDList(std::move(edited)); row >= 0) {
+            ListItem& again = *item(row);
+            clearSelection();
+            again.setSelected(true);
+            again.setFocused(true);
+            scrollToItem(again);
+        }
     }
     if (renamed) // a refused rename did nothing to report
         DoOperation(Operation(sopRename), files, Text);

@@ -101,6 +101,7 @@ protected:
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the delegate commits on a queued call
+        QCoreApplication::processEvents(); // a refusal is told after the edit has closed
     }
 
     // F2 on the selected item, then Enter without a change.
@@ -379,6 +380,29 @@ TEST_P(ListRename, F2OnAFileSelectsItsNameWithoutTheExtension)
     EXPECT_TRUE(exists(QStringLiteral("vol/work/Моя заметка.txt")));
 }
 
+// After an edit, taken or refused, the edited object is the selected one
+// and has the keyboard focus, so the visitor's next keys go on with it (the
+// icon style builds its items anew after an edit).
+TEST_P(ListRename, TheEditedObjectKeepsTheSelectionAndTheFocus)
+{
+    list->SetViewStyle(GetParam());
+    draw();
+    const auto onlySelected = [this](const QString& name) {
+        const std::vector<platform::ListItem*> chosen = list->selectedItems();
+        return chosen.size() == 1 && chosen.front()->caption() == name && chosen.front()->isFocused();
+    };
+    select({QStringLiteral("a.txt")});
+    renameTo(QStringLiteral("новое.txt"));
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/новое.txt")));
+    EXPECT_TRUE(onlySelected(QStringLiteral("новое.txt")));
+
+    messages.clear();
+    renameTo(QStringLiteral("nl1\nnl2"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(exists(QStringLiteral("vol/work/новое.txt")));
+    EXPECT_TRUE(onlySelected(QStringLiteral("новое.txt")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, ListRename, ::testing::Values(vsIcon, vsReport),
                          [](const auto& info) { return info.param == vsIcon ? "Icons" : "Details"; });
 
@@ -467,6 +491,7 @@ TEST_F(ListCommands, NamesWithControlCharactersAreRefusedForRenamesAndNewFolders
         editor->setText(name);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // a refusal is told after the edit has closed
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(reason.chopped(1))) << messages[0].toStdString();
         EXPECT_TRUE(QFileInfo(path(QStringLiteral("vol/work/Новая папка"))).isDir());
