@@ -33,6 +33,30 @@ std::shared_ptr<FolderListing> FolderListingCache::find(const platform::IdList* 
     return found == m_listings.end() ? nullptr : found->second.lock();
 }
 
+FolderListingCache::FreshReads::FreshReads(FolderListingCache& cache)
+    : m_cache(cache)
+{
+    ++m_cache.m_freshReads;
+}
+
+FolderListingCache::FreshReads::~FreshReads()
+{
+    if (--m_cache.m_freshReads == 0)
+        m_cache.m_readFresh.clear();
+}
+
+bool FolderListingCache::readAgain(FolderListing& listing)
+{
+    if (m_freshReads == 0)
+        return listing.read();
+    // Read from the disk once already in this refresh, and not stale since
+    // (a listing made meanwhile for the folder has not been read: it is).
+    const bool readBefore = !m_readFresh.insert(platform::idlist::itemBytes(listing.absoluteIdList())).second;
+    if (readBefore && listing.isComplete() && !listing.isStale() && !listing.isReading())
+        return !listing.failed();
+    return listing.read();
+}
+
 std::size_t FolderListingCache::liveCount() const
 {
     std::size_t live = 0;

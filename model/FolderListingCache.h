@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 class ChangeRegistry;
@@ -37,9 +38,30 @@ public:
     // How many listings are alive.
     std::size_t liveCount() const;
 
+    // While one lives, readAgain reads each listing of the cache at most
+    // once: a refresh the visitor asks for (F5) reads every folder from the
+    // disk again, each once however many views show it.
+    class FreshReads {
+    public:
+        explicit FreshReads(FolderListingCache& cache);
+        ~FreshReads();
+        FreshReads(const FreshReads&) = delete;
+        FreshReads& operator=(const FreshReads&) = delete;
+
+    private:
+        FolderListingCache& m_cache;
+    };
+    // Reads `listing` from the disk again (FolderListing::read), unless it
+    // was read so while a FreshReads lives; false when the folder cannot be
+    // enumerated.
+    bool readAgain(FolderListing& listing);
+
 private:
     QPointer<platform::ChangeRegistry> m_registry;
     mutable std::unordered_map<QByteArray, std::weak_ptr<FolderListing>> m_listings;
+    int m_freshReads = 0;                               // FreshReads alive
+    // The folders (their absolute lists' bytes) read again while they live.
+    std::unordered_set<QByteArray> m_readFresh;
 };
 
 } // namespace model

@@ -125,6 +125,20 @@ TEST_F(SharedListings, ChangesInOpenFoldersReachTheTreeThroughTheirListings)
     ASSERT_TRUE(waitUntil([&] { return !form->ShellTree->ChangesPending(); }));
 }
 
+// F5 reads the root from the disk again — once, though both panes show it.
+TEST_F(SharedListings, F5ReadsTheRootFromTheDiskOnceForBothPanes)
+{
+    const auto listing = rootListing();
+    ASSERT_NE(listing, nullptr);
+    const int before = listing->fullReads();
+    touch("made-meanwhile"); // on the disk before the key: both panes show it after
+    form->ShellList->setFocus();
+    QTest::keyClick(form->ShellList->activeView(), Qt::Key_F5);
+    EXPECT_EQ(listing->fullReads(), before + 1);
+    ASSERT_TRUE(waitUntil([&] { return form->ShellList->count() == 6 && topNode()->childCount() == 6; }));
+    EXPECT_EQ(listing->fullReads(), before + 1);
+}
+
 TEST_F(SharedListings, NamesThatLookAlikeStayApartThroughARefresh)
 {
     // A change in the root makes both panes bring their items in line.

@@ -103,26 +103,32 @@ mounted="$stick"
 rmdir "$stick/lost+found" 2>/dev/null || true
 echo "read me" >"$stick/readme.txt"
 # How fast the stick takes data, written as a copy onto another file
-# system is written (1 MiB at a time, each waited for); the file is made to
-# take about eight seconds to copy (256 MB to 1 GB), long enough to be read
-# several times while it runs.
+# system is written (1 MiB at a time, each waited for).
 start=$(now_ms)
 dd if=/dev/zero of="$stick/probe" bs=1M count=32 status=none
 elapsed=$(($(now_ms) - start))
 rm -f "$stick/probe"
-megabytes=$((32 * 8000 / (elapsed > 0 ? elapsed : 1)))
-[ "$megabytes" -lt 256 ] && megabytes=256
-[ "$megabytes" -gt 1024 ] && megabytes=1024
-echo "the stick took 32 MB in $elapsed ms: copying ${megabytes} MB"
-head -c "${megabytes}M" /dev/urandom >"$root/GTA V/gta5_part1.rpf"
-size=$(stat -c %s "$root/GTA V/gta5_part1.rpf")
-source_sum=$(md5sum <"$root/GTA V/gta5_part1.rpf")
 
 # ShowHiddenObjects=1 (the default, written out): hidden objects are shown,
 # so only the program's own rule keeps the temporary name out of the panes.
 printf '[Security]\nShowFiles=1\nShowHiddenObjects=1\nAccesedPath=%s\n[Personalization]\nClubName=Прогресс\n' \
   "$root_link" >"$work/config.ini"
 start_explorer "$work/config.ini" "Zavel Explorer - Прогресс"
+
+# The file is made to take about eight seconds to copy, or four readings of
+# the window where one reading takes longer on a loaded machine (256 MB to
+# 1 GB): long enough to be read several times while it runs.
+start=$(now_ms)
+"${inspect[@]}" dump "$pid" >/dev/null 2>&1 || true
+reading=$(($(now_ms) - start))
+copy_ms=$((reading * 4 > 8000 ? reading * 4 : 8000))
+megabytes=$((32 * copy_ms / (elapsed > 0 ? elapsed : 1)))
+[ "$megabytes" -lt 256 ] && megabytes=256
+[ "$megabytes" -gt 1024 ] && megabytes=1024
+echo "the stick took 32 MB in $elapsed ms, a reading of the window $reading ms: copying ${megabytes} MB"
+head -c "${megabytes}M" /dev/urandom >"$root/GTA V/gta5_part1.rpf"
+size=$(stat -c %s "$root/GTA V/gta5_part1.rpf")
+source_sum=$(md5sum <"$root/GTA V/gta5_part1.rpf")
 
 # --- Ctrl+C on the file in the list, Ctrl+V on the stick in the tree ---
 double_click_on "*" "GTA V" || fail copy "GTA V not found in the list"
@@ -149,7 +155,9 @@ deadline=$(($(now_ms) + 180000))
 while [ ! -e "$stick/gta5_part1.rpf" ] && [ "$(now_ms)" -lt "$deadline" ]; do
   # What the stick's folder holds now, then what the window shows.
   on_disk=$(ls -A "$stick")
-  everything=$("${inspect[@]}" dump "$pid" 2>/dev/null) || break
+  # A window too busy to answer the accessibility bus in time is asked
+  # again: one unanswered read proves nothing.
+  everything=$("${inspect[@]}" dump "$pid" 2>/dev/null) || { sleep 0.2; continue; }
   dialog_texts=$("${inspect[@]}" children "$pid" dialog "Копирование" 2>/dev/null | awk -F'\t' '$1 == "label" { print $2 }' || true)
   list_items=$("${inspect[@]}" children "$pid" list "Содержимое папки" 2>/dev/null || true)
   [ -e "$stick/gta5_part1.rpf" ] && break # ended meanwhile: what was read may be from after the end

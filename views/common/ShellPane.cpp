@@ -223,11 +223,15 @@ bool TZibShellPane::RunPaneKey(const QKeyEvent& Event, const PaneKeys& Keys)
             PaneEngine().UndoLastOperation();
         break;
     case Command::Rename: checked(QStringLiteral("rename")); break;
-    case Command::Refresh:
+    case Command::Refresh: {
+        // Every folder shown is read from the disk again, once, however
+        // many of the link's views show it.
+        const model::FolderListingCache::FreshReads once(Listings());
         LinkRefresh();
         if (FShellLink)
             FShellLink->RefreshViews(&FPane);
         break;
+    }
     case Command::Menu:
         ran = static_cast<bool>(Keys.menu);
         menuShown = ran && Keys.menu();

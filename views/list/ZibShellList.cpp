@@ -410,7 +410,7 @@ std::shared_ptr<model::FolderListing> TZibShellList::ShownListing()
     // What the listing reports now is applied by the caller.
     const panes::FlagScope catchingUp(FCatchingUp, true);
     if (FReadAgain)
-        FListing->read();
+        Listings().readAgain(*FListing);
     else
         FListing->ensureCurrent();
     return FListing;

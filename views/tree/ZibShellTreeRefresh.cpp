@@ -8,6 +8,7 @@
 #include "views/tree/ZibShellTree.h"
 
 #include "model/FolderListing.h"
+#include "model/FolderListingCache.h"
 #include "shell/ShellScout.h"
 #include "views/common/ObjectVisibility.h"
 #include "views/common/ControlScopes.h"
@@ -57,7 +58,7 @@ bool TZibShellTree::BeginRefresh(const TreeNode& Node, TShellScout& Browser, TRe
         Work.Folder = FBrowserFolder;
     Work.Listing = ListingOf(Node, Work.Folder);
     if (FReadAgain)
-        Work.Listing->read();
+        Listings().readAgain(*Work.Listing);
     Work.Known.reserve(Node.childCount());
     for (const TreeNode* child = Node.firstChild(); child; child = child->nextSibling())
         Work.Known.insert(ChildKey(*child));
