@@ -343,24 +343,9 @@ void ChangeRegistry::deliverPending()
     // on once the listener returns, so the order stays the order of events.
     if (m_delivering)
         return;
-    m_delivering = true;
-    {
-        // Folders may come and go between slices: their lists are parsed anew.
-        const auto delivered = qScopeGuard([this] {
-            m_delivering = false;
-            m_sliceFolders.clear();
-        });
-        QElapsedTimer slice;
-        slice.start();
-        while (!m_pending.empty() && slice.elapsed() < kDeliverySliceMs) {
-            Pending next = std::move(m_pending.front());
-            m_pending.pop_front();
-            if (const PathChange* paths = std::get_if<PathChange>(&next))
-                deliver(changeFromPaths(*paths));
-            else
-                deliver(std::get<Change>(next));
-        }
-    }
+    QElapsedTimer slice;
+    slice.start();
+    deliverWhile([&slice] { return slice.elapsed() < kDeliverySliceMs; });
     if (!m_pending.empty())
         scheduleDelivery(); // the rest after the window has had its turn
 }
@@ -371,12 +356,19 @@ void ChangeRegistry::catchUp()
         return;
     if (m_inotify)
         m_inotify->readEvents();
+    deliverWhile([] { return true; });
+}
+
+template <class GoOn>
+void ChangeRegistry::deliverWhile(const GoOn& goOn)
+{
     m_delivering = true;
+    // Folders may come and go between deliveries: their lists are parsed anew.
     const auto delivered = qScopeGuard([this] {
         m_delivering = false;
         m_sliceFolders.clear();
     });
-    while (!m_pending.empty()) {
+    while (!m_pending.empty() && goOn()) {
         Pending next = std::move(m_pending.front());
         m_pending.pop_front();
         if (const PathChange* paths = std::get_if<PathChange>(&next))

@@ -114,6 +114,10 @@ private:
     void enqueuePaths(const std::vector<PathChange>& changes);
     void scheduleDelivery();
     void deliverPending();
+    // Delivers what is pending while `goOn` says so, as one delivery
+    // (folders parsed for it are forgotten at its end).
+    template <class GoOn>
+    void deliverWhile(const GoOn& goOn);
     void deliver(const Change& change);
     bool matches(const Registration& r, const Change& change) const;
     void touchEnumerated(const QByteArray& path);
